@@ -1,0 +1,27 @@
+#pragma once
+// Reading and writing picture files through Qt's image readers and writers.
+// Errors are results, never exceptions.
+
+#include "platform/graphics/PixelImage.h"
+
+#include <string>
+
+// The largest picture a reader decodes (pixels); a file whose header claims more gives no
+// picture, without allocating for it.
+constexpr long long kMaxDecodePixels = 20000LL * 20000LL;
+
+// The first image of the file at path, in the Native layout; nullptr for a missing or
+// unreadable file, a directory, a size beyond kMaxDecodePixels. Any format Qt decodes is
+// accepted whatever the extension.
+ImageRef readFirstImage(const std::string& path);
+// The same from bytes in memory.
+ImageRef readFirstImageFromData(const std::string& bytes);
+
+enum class ImageFormat { JPEG, TIFF, PNG };
+
+// Writes the picture (any layout; colours unpremultiplied into the file) to path. JPEG takes
+// quality 0.0 to 1.0. The file is written to a temporary file in the same folder and renamed
+// over path only once complete, so a failure never harms a file already there.
+// On failure answers false and, when error is given, a sentence saying what failed.
+bool writeImage(const ImageRef& img, const std::string& path, ImageFormat format,
+                double quality = 0.9, std::string* error = nullptr);

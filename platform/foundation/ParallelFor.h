@@ -1,0 +1,13 @@
+#pragma once
+// Splits a range of rows among a shared pool of threads. The calling thread takes part, so a
+// call made from inside another call, or from several threads at once, never waits for a pool
+// thread that is waiting for it.
+
+#include <functional>
+
+// Runs body(from, to) over [begin, end) in chunks of at least minChunk items; returns once
+// every chunk has run. Small ranges run on the calling thread alone.
+void parallelFor(int begin, int end, const std::function<void(int from, int to)>& body, int minChunk = 16);
+
+// How many threads parallelFor uses at most (the machine's cores).
+int parallelThreadCount();

@@ -1,0 +1,126 @@
+#include "platform/graphics/PixelImage.h"
+
+#include "platform/foundation/ParallelFor.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <new>
+
+static_assert(std::endian::native == std::endian::little, "Native layout assumes a little-endian machine");
+
+int bytesPerPixel(PixelLayout layout) { return layout == PixelLayout::Gray8 ? 1 : 4; }
+
+std::shared_ptr<PixelImage> PixelImage::create(int width, int height, PixelLayout layout, int bytesPerRow) {
+    if (width <= 0 || height <= 0) return nullptr;
+    long long minRow = (long long)width * bytesPerPixel(layout);
+    if (minRow > std::numeric_limits<int>::max()) return nullptr;
+    if (bytesPerRow == 0) bytesPerRow = int(minRow);
+    if (bytesPerRow < minRow) return nullptr;
+    size_t total = size_t(bytesPerRow) * size_t(height);
+    if (total / size_t(height) != size_t(bytesPerRow)) return nullptr;
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[total]());
+    if (!data) return nullptr;
+    std::shared_ptr<PixelImage> img(new PixelImage);
+    img->width_ = width;
+    img->height_ = height;
+    img->bytesPerRow_ = bytesPerRow;
+    img->layout_ = layout;
+    img->data_ = std::move(data);
+    return img;
+}
+
+namespace {
+
+// Offsets of R, G, B, A within a 4-byte pixel of each colour layout.
+struct Order {
+    int r, g, b, a;
+};
+
+Order orderOf(PixelLayout layout) {
+    switch (layout) {
+    case PixelLayout::Native: return {2, 1, 0, 3}; // little-endian 0xAARRGGBB
+    case PixelLayout::WorkingARGB: return {1, 2, 3, 0};
+    case PixelLayout::ExportRGBA: return {0, 1, 2, 3};
+    case PixelLayout::Gray8: break;
+    }
+    return {0, 0, 0, 0};
+}
+
+uint8_t luminance(uint8_t r, uint8_t g, uint8_t b) {
+    return uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
+}
+
+} // namespace
+
+Pixel PixelImage::pixelAt(int x, int y) const {
+    const uint8_t* p = row(y) + size_t(x) * bytesPerPixel(layout_);
+    if (layout_ == PixelLayout::Gray8) return {p[0], p[0], p[0], 255};
+    Order o = orderOf(layout_);
+    return {p[o.r], p[o.g], p[o.b], p[o.a]};
+}
+
+void PixelImage::setPixel(int x, int y, Pixel px) {
+    uint8_t* p = mutableRow(y) + size_t(x) * bytesPerPixel(layout_);
+    if (layout_ == PixelLayout::Gray8) {
+        p[0] = luminance(px.r, px.g, px.b);
+        return;
+    }
+    Order o = orderOf(layout_);
+    p[o.r] = px.r;
+    p[o.g] = px.g;
+    p[o.b] = px.b;
+    p[o.a] = px.a;
+}
+
+ImageRef convertImage(const ImageRef& img, PixelLayout layout, int bytesPerRow) {
+    if (!img) return nullptr;
+    auto out = PixelImage::create(img->width(), img->height(), layout, bytesPerRow);
+    if (!out) return nullptr;
+    const int w = img->width();
+    const PixelLayout from = img->layout();
+    if (from == layout) {
+        const size_t n = size_t(w) * bytesPerPixel(layout);
+        for (int y = 0; y < img->height(); ++y) std::memcpy(out->mutableRow(y), img->row(y), n);
+        return out;
+    }
+    PixelImage* dst = out.get();
+    parallelFor(0, img->height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* s = img->row(y);
+            uint8_t* d = dst->mutableRow(y);
+            if (from == PixelLayout::Gray8) {
+                Order o = orderOf(layout);
+                for (int x = 0; x < w; ++x) {
+                    uint8_t* q = d + 4 * x;
+                    q[o.r] = q[o.g] = q[o.b] = s[x];
+                    q[o.a] = 255;
+                }
+            } else if (layout == PixelLayout::Gray8) {
+                Order i = orderOf(from);
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* p = s + 4 * x;
+                    d[x] = luminance(p[i.r], p[i.g], p[i.b]);
+                }
+            } else {
+                Order i = orderOf(from), o = orderOf(layout);
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* p = s + 4 * x;
+                    uint8_t* q = d + 4 * x;
+                    uint8_t r = p[i.r], g = p[i.g], b = p[i.b], a = p[i.a];
+                    q[o.r] = r;
+                    q[o.g] = g;
+                    q[o.b] = b;
+                    q[o.a] = a;
+                }
+            }
+        }
+    }, 32);
+    return out;
+}
+
+ImageRef toNative(const ImageRef& img) {
+    if (!img) return nullptr;
+    if (img->layout() == PixelLayout::Native && img->bytesPerRow() == img->width() * 4) return img;
+    return convertImage(img, PixelLayout::Native);
+}

@@ -1,0 +1,176 @@
+#include "Model/SketchImageModel.h"
+
+#include "Model/Utilities.h"
+
+#include <cmath>
+
+SketchImageModel::SketchImageModel()
+    : originImage_(DisplayImage::create()), sketchImage_(DisplayImage::create()),
+      currentImage_(DisplayImage::create()), scale_(screenScaleFactor()) {}
+
+#define MODEL_PROPERTY(Type, getter, setter, field)            \
+    Type SketchImageModel::getter() const {                    \
+        std::lock_guard<std::mutex> lock(imagesLock_);         \
+        return field;                                          \
+    }                                                          \
+    void SketchImageModel::setter(const Type& value) {         \
+        std::lock_guard<std::mutex> lock(imagesLock_);         \
+        field = value;                                         \
+    }
+
+MODEL_PROPERTY(std::string, imagepath, setImagepath, imagepath_)
+MODEL_PROPERTY(DisplayImageRef, originImage, setOriginImage, originImage_)
+MODEL_PROPERTY(DisplayImageRef, grayscaleImage, setGrayscaleImage, grayscaleImage_)
+MODEL_PROPERTY(DisplayImageRef, differenceImage, setDifferenceImage, differenceImage_)
+MODEL_PROPERTY(DisplayImageRef, sketchImage, setSketchImage, sketchImage_)
+MODEL_PROPERTY(DisplayImageRef, currentImage, setCurrentImage, currentImage_)
+MODEL_PROPERTY(ImageRef, originImgRef, setOriginImgRef, originImgRef_)
+MODEL_PROPERTY(ImageRef, grayscaleImgRef, setGrayscaleImgRef, grayscaleImgRef_)
+MODEL_PROPERTY(ImageRef, differenceImgRef, setDifferenceImgRef, differenceImgRef_)
+MODEL_PROPERTY(ImageRef, sketchImgRef, setSketchImgRef, sketchImgRef_)
+MODEL_PROPERTY(ImageRef, currentImgRef, setCurrentImgRef, currentImgRef_)
+#undef MODEL_PROPERTY
+
+#define MODEL_VALUE(Type, getter, setter, field)               \
+    Type SketchImageModel::getter() const {                    \
+        std::lock_guard<std::mutex> lock(imagesLock_);         \
+        return field;                                          \
+    }                                                          \
+    void SketchImageModel::setter(Type value) {                \
+        std::lock_guard<std::mutex> lock(imagesLock_);         \
+        field = value;                                         \
+    }
+
+MODEL_VALUE(double, imageWHBili, setImageWHBili, imageWHBili_)
+MODEL_VALUE(double, rotationAngle, setRotationAngle, rotationAngle_)
+MODEL_VALUE(double, scale, setScale, scale_)
+MODEL_VALUE(int, rotationTimes, setRotationTimes, rotationTimes_)
+#undef MODEL_VALUE
+
+void SketchImageModel::updateOriginImage(const DisplayImageRef& image) {
+    std::lock_guard<std::mutex> lock(imagesLock_);
+    originImage_ = image;
+    originImgRef_ = createCGImageFromNSImage(image);
+}
+
+void SketchImageModel::updateCurrentImage(const DisplayImageRef& image) {
+    std::lock_guard<std::mutex> lock(imagesLock_);
+    currentImage_ = image;
+    currentImgRef_ = createCGImageFromNSImage(image);
+}
+
+void SketchImageModel::updateGrayscaleImage(const DisplayImageRef& image) {
+    std::lock_guard<std::mutex> lock(imagesLock_);
+    grayscaleImgRef_ = createCGImageFromNSImage(image);
+}
+
+void SketchImageModel::updateDifferenceImage(const DisplayImageRef& image) {
+    std::lock_guard<std::mutex> lock(imagesLock_);
+    differenceImgRef_ = createCGImageFromNSImage(image);
+}
+
+void SketchImageModel::updateSketchImage(const DisplayImageRef& image) {
+    std::lock_guard<std::mutex> lock(imagesLock_);
+    sketchImgRef_ = createCGImageFromNSImage(image);
+}
+
+void SketchImageModel::updateImageBili() {
+    std::lock_guard<std::mutex> lock(imagesLock_);
+    const float w = float(imageWidth(currentImgRef_));
+    const float h = float(imageHeight(currentImgRef_));
+    imageWHBili_ = double(w / h); // 0 / 0 without a picture: not a number
+}
+
+Size SketchImageModel::updateSize(Size box, Size other) const {
+    const double bw = box.width, bh = box.height, sw = other.width, sh = other.height;
+    if (bw > sw && bh > sh) return {sw, sh};
+    if (bw > sw) return {sw * bh / sh, bh};
+    if (bh > sh) return {bw, sh * bw / sw};
+    if (bw / bh > sw / sh) return {sw * bh / sh, bh};
+    return {bw, sh * bw / sw};
+}
+
+// Difference over white inverts the grey.
+static DisplayImageRef createDifferenceDisplayImage(const ImageRef& grey, double pointScale) {
+    auto difference = DisplayImage::create({imageWidth(grey) / pointScale, imageHeight(grey) / pointScale});
+    if (FocusScope focus(*difference); focus) {
+        const Rect all{0, 0, difference->size().width, difference->size().height};
+        focus->setFillColor({1, 1, 1, 1});
+        focus->fillRect(all);
+        focus->setBlendMode(BlendMode::Difference);
+        focus->drawImage(grey, all);
+    }
+    return difference;
+}
+
+void SketchImageModel::buildGrayscaleAndDifference(const ImageRef& source, double pointScale) {
+    // Luminosity over opaque black gives the photo's grey.
+    auto grey = DisplayImage::create({imageWidth(source) / pointScale, imageHeight(source) / pointScale});
+    if (FocusScope focus(*grey); focus) {
+        const Rect all{0, 0, grey->size().width, grey->size().height};
+        focus->fillRect(all);
+        focus->setBlendMode(BlendMode::Luminosity);
+        focus->drawImage(source, all);
+    }
+    updateGrayscaleImage(grey);
+    const ImageRef g = createCGImageFromNSImage(grey);
+    updateDifferenceImage(createDifferenceDisplayImage(g, pointScale));
+}
+
+void SketchImageModel::initAllImages() {
+    setRotationTimes(0);
+    setScale(screenScaleFactor());
+    const double s = scale();
+
+    ImageRef work;
+    {
+        const ImageRef src = createImageFromPath(imagepath());
+        const Size fitted = updateSize({1500, 1500}, {double(imageWidth(src)), double(imageHeight(src))});
+        work = createScaledCGImage(src, float(fitted.width), float(fitted.height));
+    }
+
+    const DisplayImageRef disp = createNSImageFromCGImageInScale(work, int(s));
+    updateOriginImage(disp);
+    updateCurrentImage(disp);
+    updateImageBili();
+    buildGrayscaleAndDifference(work, s);
+}
+
+void SketchImageModel::makeOriginImage() {
+    const ImageRef photo = createImageFromPath(imagepath());
+    const DisplayImageRef disp = createNSImageFromCGImage(photo);
+    updateOriginImage(disp);
+    updateCurrentImage(disp);
+}
+
+void SketchImageModel::makeGrayscaleImage() {
+    buildGrayscaleAndDifference(createImageFromPath(imagepath()), 1.0);
+}
+
+void SketchImageModel::makeDifferenceImage() {
+    updateDifferenceImage(createDifferenceDisplayImage(grayscaleImgRef(), 1.0));
+}
+
+DisplayImageRef SketchImageModel::rotationImageFromCGImage(const ImageRef& image, double angle) const {
+    return createTurnedDisplayImage(image, angle, scale());
+}
+
+ImageRef SketchImageModel::doImage(const ImageRef& image, int rotation) const {
+    return createTurnedImage(image, rotation);
+}
+
+void SketchImageModel::rotationImage() {
+    updateOriginImage(rotationImageFromCGImage(originImgRef(), 90));
+    updateGrayscaleImage(rotationImageFromCGImage(grayscaleImgRef(), 90));
+    updateDifferenceImage(rotationImageFromCGImage(differenceImgRef(), 90));
+    updateCurrentImage(rotationImageFromCGImage(currentImgRef(), 90));
+    updateImageBili();
+}
+
+void SketchImageModel::flipCurrent(bool vertical) {
+    updateCurrentImage(createMirroredDisplayImage(currentImgRef(), vertical, scale()));
+}
+
+void SketchImageModel::flipVerticalImage() { flipCurrent(true); }
+
+void SketchImageModel::flipHorizonImage() { flipCurrent(false); }

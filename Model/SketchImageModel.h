@@ -1,0 +1,92 @@
+#pragma once
+// The one document model: the opened photo's path, its working images, the width-to-height
+// ratio, the display scale and the count of quarter turns.
+//
+// Every property is atomic. One lock guards all image fields; each update holds it for the
+// whole replacement of a display image and its pixel image, and every getter hands out its
+// own reference, so a worker thread may deliver a picture while the main thread reads.
+
+#include "platform/display/DisplayImage.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/PixelImage.h"
+
+#include <mutex>
+#include <string>
+
+class SketchImageModel {
+public:
+    SketchImageModel();
+
+    std::string imagepath() const;
+    void setImagepath(const std::string& path);
+
+    DisplayImageRef originImage() const;
+    void setOriginImage(const DisplayImageRef& image);
+    DisplayImageRef grayscaleImage() const;
+    void setGrayscaleImage(const DisplayImageRef& image);
+    DisplayImageRef differenceImage() const;
+    void setDifferenceImage(const DisplayImageRef& image);
+    DisplayImageRef sketchImage() const;
+    void setSketchImage(const DisplayImageRef& image);
+    DisplayImageRef currentImage() const;
+    void setCurrentImage(const DisplayImageRef& image);
+
+    ImageRef originImgRef() const;
+    void setOriginImgRef(const ImageRef& image);
+    ImageRef grayscaleImgRef() const;
+    void setGrayscaleImgRef(const ImageRef& image);
+    ImageRef differenceImgRef() const;
+    void setDifferenceImgRef(const ImageRef& image);
+    ImageRef sketchImgRef() const;
+    void setSketchImgRef(const ImageRef& image);
+    ImageRef currentImgRef() const;
+    void setCurrentImgRef(const ImageRef& image);
+
+    // Width / height of the current pixel image in single precision; not a number while the
+    // model holds no picture.
+    double imageWHBili() const;
+    void setImageWHBili(double ratio);
+    double rotationAngle() const;
+    void setRotationAngle(double angle);
+    double scale() const;
+    void setScale(double scale);
+    int rotationTimes() const;
+    void setRotationTimes(int times);
+
+    // Reads the photo at imagepath, fits it into 1500 x 1500 pixels and makes the origin,
+    // current, grayscale and difference images.
+    void initAllImages();
+
+    void updateOriginImage(const DisplayImageRef& image);
+    void updateCurrentImage(const DisplayImageRef& image);
+    void updateGrayscaleImage(const DisplayImageRef& image);
+    void updateDifferenceImage(const DisplayImageRef& image);
+    void updateSketchImage(const DisplayImageRef& image);
+    void updateImageBili();
+    // The size fitted into the box, never enlarged.
+    Size updateSize(Size box, Size other) const;
+
+    void makeOriginImage();
+    void makeGrayscaleImage();
+    void makeDifferenceImage();
+
+    // Quarter turns and flips.
+    DisplayImageRef rotationImageFromCGImage(const ImageRef& image, double angle) const;
+    ImageRef doImage(const ImageRef& image, int rotation) const;
+    void rotationImage();
+    void flipVerticalImage();
+    void flipHorizonImage();
+
+private:
+    void buildGrayscaleAndDifference(const ImageRef& source, double pointScale);
+    void flipCurrent(bool vertical);
+
+    mutable std::mutex imagesLock_;
+    std::string imagepath_;
+    DisplayImageRef originImage_, grayscaleImage_, differenceImage_, sketchImage_, currentImage_;
+    ImageRef originImgRef_, grayscaleImgRef_, differenceImgRef_, sketchImgRef_, currentImgRef_;
+    double imageWHBili_ = 1.0;
+    double rotationAngle_ = 0;
+    double scale_ = 1.0;
+    int rotationTimes_ = 0;
+};

@@ -1,0 +1,172 @@
+#include "Model/Utilities.h"
+
+#include "platform/foundation/Resources.h"
+#include "platform/imageio/ImageIO.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+ImageRef createImageFromPath(const std::string& path) {
+    if (path.empty()) return nullptr;
+    return readFirstImage(path);
+}
+
+ImageRef createCGImageFromNSImage(const DisplayImageRef& image) {
+    if (!image) return nullptr;
+    return image->backing();
+}
+
+// Draws the picture over a new display image of the given point size.
+static DisplayImageRef drawnDisplayImage(const ImageRef& image, Size points) {
+    auto disp = DisplayImage::create(points);
+    if (!image) return disp;
+    FocusScope focus(*disp);
+    if (focus) focus->drawImage(image, {0, 0, points.width, points.height});
+    return disp;
+}
+
+DisplayImageRef createNSImageFromCGImageInScale(const ImageRef& image, int scale) {
+    if (!image) return DisplayImage::create();
+    const uint64_t s = scale < 1 ? 1 : uint64_t(scale);
+    const uint64_t p = uint64_t(image->width()) / s;
+    const uint64_t q = uint64_t(image->height()) / s;
+    return drawnDisplayImage(image, {double(p), double(q)});
+}
+
+DisplayImageRef createNSImageFromCGImage(const ImageRef& image) {
+    if (!image) return DisplayImage::create();
+    return drawnDisplayImage(image, {double(image->width()), double(image->height())});
+}
+
+// Redraws the picture into a bitmap of the given layout and row length, the picture stretched
+// over (0, 0, drawWidth, drawHeight) pixels, y up.
+static ImageRef redraw(const ImageRef& image, int width, int height, double drawWidth, double drawHeight,
+                       PixelLayout layout, int bytesPerRow) {
+    Canvas canvas(width, height);
+    if (!canvas.isValid()) return nullptr;
+    canvas.drawImage(image, {0, 0, drawWidth, drawHeight});
+    return convertImage(canvas.makeImage(), layout, bytesPerRow);
+}
+
+ImageRef createARGBImageFromCGImage(const ImageRef& image) {
+    if (!image) return nullptr;
+    return redraw(image, image->width(), image->height(), image->width(), image->height(),
+                  PixelLayout::WorkingARGB, 0);
+}
+
+int scaledRowBytes(float w) {
+    const int32_t fourW = int32_t(4.0f * w);
+    return (fourW + 3) & ~3;
+}
+
+ImageRef createScaledCGImage(const ImageRef& image, float w, float h) {
+    if (!(w >= 1.0f) || !(h >= 1.0f)) return nullptr;
+    if (w > 1e9f || h > 1e9f) return nullptr;
+    const int pw = int(w), ph = int(h);
+    const int rowBytes = scaledRowBytes(w);
+    if (!image) return PixelImage::create(pw, ph, PixelLayout::WorkingARGB, rowBytes);
+    return redraw(image, pw, ph, double(w), double(h), PixelLayout::WorkingARGB, rowBytes);
+}
+
+std::unique_ptr<Canvas> createBitmapContext(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        std::fputs("Context not created!", stderr);
+        return nullptr;
+    }
+    auto context = std::make_unique<Canvas>(width, height);
+    if (!context->isValid()) {
+        std::fputs("Memory not allocated!", stderr);
+        return nullptr;
+    }
+    return context;
+}
+
+ImageRef createExportImage(const Canvas& context) {
+    return convertImage(context.makeImage(), PixelLayout::ExportRGBA);
+}
+
+ImageRef createImageFromBundle(const std::string& name) {
+    return createImageFromPath(resourcePath() + "/" + name);
+}
+
+static int saveImageAs(const ImageRef& image, const std::string& path, ImageFormat format, double quality,
+                       const char* function) {
+    std::string error;
+    if (!writeImage(image, path, format, quality, &error))
+        std::fprintf(stderr, "%s (Model/Utilities): %s\n", function, error.c_str());
+    return 1;
+}
+
+int saveImagepng(const ImageRef& image, const std::string& path) {
+    return saveImageAs(image, path, ImageFormat::PNG, 1.0, "saveImagepng");
+}
+
+int saveImagejpg(const ImageRef& image, const std::string& path) {
+    return saveImageAs(image, path, ImageFormat::JPEG, 0.8, "saveImagejpg");
+}
+
+ImageRef createGrayImageFromCGImage(const ImageRef& image) {
+    if (!image) return nullptr;
+    const int rowBytes = (image->width() + 15) & ~15;
+    return redraw(image, image->width(), image->height(), image->width(), image->height(),
+                  PixelLayout::Gray8, rowBytes);
+}
+
+ImageRef createImageFromPathUncached(const std::string& path) { return createImageFromPath(path); }
+
+ImageRef createThumbnailFromNSImage(const DisplayImageRef& image, float factor) {
+    const ImageRef pixels = createCGImageFromNSImage(image);
+    if (!pixels) return nullptr;
+    const int maxSide = int(double(factor) * image->size().width);
+    if (maxSide <= 0) return nullptr;
+    const double k = double(maxSide) / std::max(pixels->width(), pixels->height());
+    if (k >= 1.0) return pixels;
+    const int w = std::max(1, int(std::lround(pixels->width() * k)));
+    const int h = std::max(1, int(std::lround(pixels->height() * k)));
+    Canvas canvas(w, h);
+    canvas.drawImage(pixels, {0, 0, double(w), double(h)});
+    return canvas.makeImage();
+}
+
+DisplayImageRef createTurnedDisplayImage(const ImageRef& image, double angle, double scale) {
+    const double w = imageWidth(image) / scale, h = imageHeight(image) / scale;
+    auto disp = DisplayImage::create({h, w});
+    FocusScope focus(*disp);
+    if (!focus) return disp;
+    focus->translate(0, w);
+    focus->rotate(angle * -M_PI / 180.0);
+    focus->drawImage(image, {0, 0, w, h});
+    return disp;
+}
+
+ImageRef createTurnedImage(const ImageRef& image, int quarterTurns) {
+    if (!image) return nullptr;
+    const int k = ((quarterTurns % 4) + 4) % 4;
+    const double w = image->width(), h = image->height();
+    const bool swapped = k == 1 || k == 3;
+    Canvas canvas(swapped ? image->height() : image->width(), swapped ? image->width() : image->height());
+    if (!canvas.isValid()) return nullptr;
+    // Translate, then rotate: k = 1 by (0, w) and 3 pi / 2, k = 2 by (w, h) and pi,
+    // k = 3 by (h, 0) and pi / 2.
+    const double tx[4] = {0, 0, w, h}, ty[4] = {0, w, h, 0};
+    const double angle[4] = {0, 3 * M_PI / 2, M_PI, M_PI / 2};
+    canvas.translate(tx[k], ty[k]);
+    canvas.rotate(angle[k]);
+    canvas.drawImage(image, {0, 0, w, h});
+    return convertImage(canvas.makeImage(), PixelLayout::WorkingARGB);
+}
+
+DisplayImageRef createMirroredDisplayImage(const ImageRef& image, bool vertical, double scale) {
+    const double w = imageWidth(image) / scale, h = imageHeight(image) / scale;
+    auto disp = DisplayImage::create({w, h});
+    FocusScope focus(*disp);
+    if (!focus) return disp;
+    if (vertical)
+        focus->concat(1, 0, 0, -1, 0, h);
+    else
+        focus->concat(-1, 0, 0, 1, w, 0);
+    focus->drawImage(image, {0, 0, w, h});
+    return disp;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Stateless picture helpers on which every picture operation rests: reading files, moving a
+// picture between its display and pixel forms, resizing into the working layout, the copy for
+// the erosion library and the export canvas.
+//
+// Every create… function returns a new picture (or canvas) owned by the caller; an absent
+// picture is an empty handle. A path given as an empty string stands for no path.
+
+#include "platform/display/DisplayImage.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/PixelImage.h"
+
+#include <memory>
+#include <string>
+
+// The file's first image at full size, or nothing.
+ImageRef createImageFromPath(const std::string& path);
+// The pixels of a display image: its backing, or nothing for one never drawn on or of 0 x 0.
+ImageRef createCGImageFromNSImage(const DisplayImageRef& image);
+// A display image of (W div s) x (H div s) points with the picture stretched over it. An absent
+// picture gives a 0 x 0 display image. s below 1 counts as 1.
+DisplayImageRef createNSImageFromCGImageInScale(const ImageRef& image, int scale);
+// A copy in the working layout with rows of exactly 4 x width bytes, or nothing.
+ImageRef createARGBImageFromCGImage(const ImageRef& image);
+// The picture stretched to w x h (possibly fractional) in the working layout, floor(w) x
+// floor(h) pixels with the resize's row length; nothing for a side that truncates to 0.
+ImageRef createScaledCGImage(const ImageRef& image, float w, float h);
+// Row length of createScaledCGImage for a requested width.
+int scaledRowBytes(float w);
+// The export canvas: width x height pixels, zero-filled, at one point per pixel. Reports
+// "Memory not allocated!" or "Context not created!" on standard error (no line end) and gives
+// nothing when it cannot be made.
+std::unique_ptr<Canvas> createBitmapContext(int width, int height);
+// What an export canvas holds, in the export layout (R, G, B, A premultiplied).
+ImageRef createExportImage(const Canvas& context);
+
+// The resource file's first image, or nothing.
+ImageRef createImageFromBundle(const std::string& name);
+// Write a PNG / a JPEG at quality 0.8; report a failure on standard error. Answer 1.
+int saveImagepng(const ImageRef& image, const std::string& path);
+int saveImagejpg(const ImageRef& image, const std::string& path);
+// A display image of W x H points (one point per pixel) with the picture drawn over it.
+DisplayImageRef createNSImageFromCGImage(const ImageRef& image);
+// An 8-bit grey copy (rows padded to 16 bytes), or nothing.
+ImageRef createGrayImageFromCGImage(const ImageRef& image);
+ImageRef createImageFromPathUncached(const std::string& path);
+// A copy whose longer side is factor x the display image's point width, or nothing.
+ImageRef createThumbnailFromNSImage(const DisplayImageRef& image, float factor);
+
+// The quarter turns shared by the model and the engines.
+// Preview turn: the picture turned by `angle` degrees (90 is a quarter turn clockwise) on a new
+// display image with swapped sides, sized in points as the pixel size divided by `scale`.
+DisplayImageRef createTurnedDisplayImage(const ImageRef& image, double angle, double scale);
+// Save-path turn: n quarter turns clockwise (n mod 4) into a new picture in the working layout;
+// nothing for an absent picture.
+ImageRef createTurnedImage(const ImageRef& image, int quarterTurns);
+// The current picture mirrored upside down (vertical) or left to right, sized as its source.
+DisplayImageRef createMirroredDisplayImage(const ImageRef& image, bool vertical, double scale);

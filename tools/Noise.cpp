@@ -70,7 +70,6 @@ Colour mix(Colour a, Colour b, float t) {
 }
 Colour operator*(Colour a, float k) { return {a.r * k, a.g * k, a.b * k}; }
 Colour operator*(Colour a, Colour b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
-Colour operator+(Colour a, Colour b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 Colour rgb(int r, int g, int b) { return {r / 255.f, g / 255.f, b / 255.f}; }
 
 Plane fbmPlane(int w, int h, uint64_t seed, double cells, int octaves, double gain, bool tile) {
@@ -128,15 +127,14 @@ void normalize(Plane& p) {
     for (float& v : p.v) v = (v - a) / range;
 }
 
-Plane shade(const Plane& height, float strength, bool wrap) {
+Plane shade(const Plane& height, float strength) {
     Plane out(height.w, height.h);
     // Light from the upper left, raised 45 degrees: a flat surface gets exactly 1.
     const float lx = -0.5f, ly = -0.5f, lz = 0.70710678f;
     for (int y = 0; y < height.h; ++y)
         for (int x = 0; x < height.w; ++x) {
             auto h = [&](int xx, int yy) {
-                return wrap ? height.wrapped(xx, yy)
-                            : height.at(std::clamp(xx, 0, height.w - 1), std::clamp(yy, 0, height.h - 1));
+                return height.at(std::clamp(xx, 0, height.w - 1), std::clamp(yy, 0, height.h - 1));
             };
             const float dx = (h(x + 1, y) - h(x - 1, y)) * 0.5f * strength;
             const float dy = (h(x, y + 1) - h(x, y - 1)) * 0.5f * strength;

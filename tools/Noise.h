@@ -41,7 +41,6 @@ struct Plane {
     Plane(int w, int h, float fill = 0.f) : w(w), h(h), v(size_t(w) * h, fill) {}
     float& at(int x, int y) { return v[size_t(y) * w + x]; }
     float at(int x, int y) const { return v[size_t(y) * w + x]; }
-    float wrapped(int x, int y) const { return at(((x % w) + w) % w, ((y % h) + h) % h); }
     int w = 0, h = 0;
     std::vector<float> v;
 };
@@ -52,7 +51,6 @@ struct Colour {
 Colour mix(Colour a, Colour b, float t);
 Colour operator*(Colour a, float k);
 Colour operator*(Colour a, Colour b);
-Colour operator+(Colour a, Colour b);
 Colour rgb(int r, int g, int b);  // from 0..255
 
 struct Image {
@@ -73,6 +71,6 @@ void blur(Plane& p, int radius, bool wrap = false);
 // Stretches the values to [0, 1].
 void normalize(Plane& p);
 // Relief light of a height field, 1 where the surface is flat; light from the upper left.
-Plane shade(const Plane& height, float strength, bool wrap = false);
+Plane shade(const Plane& height, float strength);
 float smoothstep(float e0, float e1, float x);
 float clamp01(float x);

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -132,12 +133,18 @@ TEST_F(PanelsTest, SavePanelTypeChangesWhileRunningThroughTheAccessory) {
         p.dialog()->selectFile("Beach.tiff");
         accessory.format->setCurrentText("png");
         names.push_back(p.nameFieldStringValue());
+        // An emptied name field stays empty.
+        for (auto* edit : p.dialog()->findChildren<QLineEdit*>())
+            if (edit->text() == "Beach.png") edit->clear();
+        accessory.format->setCurrentText("jpg");
+        names.push_back(p.nameFieldStringValue());
         return std::string("/pictures/Beach");
     });
-    EXPECT_EQ(panel.runModal(), "/pictures/Beach.png");
+    EXPECT_EQ(panel.runModal(), "/pictures/Beach.jpg");
     EXPECT_TRUE(accessoryInDialog);
-    EXPECT_EQ(names, (std::vector<std::string>{"Untitled.jpg", "Untitled.tiff", "Beach.png"}));
-    EXPECT_EQ(panel.requiredFileType(), "png");
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Untitled.jpg", "Untitled.tiff", "Beach.png", ""}));
+    EXPECT_EQ(panel.requiredFileType(), "jpg");
     // The accessory survives the dialog and is back where it was.
     EXPECT_EQ(panel.dialog(), nullptr);
     EXPECT_EQ(accessory.format->parentWidget(), &accessory.holder);

@@ -35,6 +35,14 @@ private:
     const SavePanel& panel_;
 };
 
+// The name in the dialog's name field. With the field empty the dialog answers its folder
+// instead, which is no name.
+QString typedName(const QFileDialog& d) {
+    const QString typed = d.selectedFiles().value(0);
+    if (typed.isEmpty() || QFileInfo(typed) == QFileInfo(d.directory().absolutePath())) return {};
+    return QFileInfo(typed).fileName();
+}
+
 } // namespace
 
 void setSavePanelResponder(SavePanelResponder r) {
@@ -42,7 +50,7 @@ void setSavePanelResponder(SavePanelResponder r) {
 }
 
 QString SavePanel::withRequiredType(const QString& name) const {
-    if (fileType_.empty() || hasExtension(name, fileType_)) return name;
+    if (name.isEmpty() || fileType_.empty() || hasExtension(name, fileType_)) return name;
     return name + "." + QString::fromStdString(fileType_);
 }
 
@@ -52,10 +60,7 @@ void SavePanel::setNameFieldStringValue(const std::string& name) {
 }
 
 std::string SavePanel::nameFieldStringValue() const {
-    if (dialog_) {
-        const QString typed = dialog_->selectedFiles().value(0);
-        return QFileInfo(typed).fileName().toStdString();
-    }
+    if (dialog_) return typedName(*dialog_).toStdString();
     return withRequiredType(QString::fromStdString(name_)).toStdString();
 }
 
@@ -98,7 +103,7 @@ std::string SavePanel::runModal() {
         chosen = d.selectedFiles().value(0);
     }
     // Keep what the user typed for the next question about the name.
-    name_ = QFileInfo(d.selectedFiles().value(0)).fileName().toStdString();
+    name_ = typedName(d).toStdString();
     dialog_ = nullptr;
 
     if (accessory_) {

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
+
 namespace {
 constexpr int kSteps = 12;
 constexpr int kTickMs = 80;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -80,6 +81,30 @@ TEST(FoundationMainThread, RunOnMainThreadNeverMakesTheCallerWait) {
     ASSERT_TRUE(waitUntil([&] { return ran.size() == 4; }));
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_TRUE(allOnMain);
+}
+
+// A modal loop inside handed-over work (a dialog, say) runs the work handed over meanwhile,
+// still in order.
+TEST(FoundationMainThread, HandedOverWorkKeepsItsOrderAcrossANestedEventLoop) {
+    std::vector<char> started;
+    bool nestedDone = false;
+    std::atomic<bool> inNestedLoop{false};
+    WorkerThread worker;
+    worker.start([&] {
+        runOnMainThread([&] {
+            started.push_back('a');
+            inNestedLoop = true;
+            nestedDone = waitUntil([&] { return started.size() == 3; });
+        });
+        runOnMainThread([&] { started.push_back('b'); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!inNestedLoop.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        runOnMainThread([&] { started.push_back('c'); });
+    });
+    ASSERT_TRUE(waitUntil([&] { return started.size() == 3; }));
+    EXPECT_TRUE(nestedDone);
+    EXPECT_EQ(started, (std::vector<char>{'a', 'b', 'c'}));
 }
 
 TEST(FoundationMainThread, DetachedThreadHandsItsResultToTheMainThread) {

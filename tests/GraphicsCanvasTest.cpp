@@ -91,16 +91,20 @@ TEST(GraphicsCanvas, BlendModesFollowTheirPdfFormulasForFillsAndPictures) {
         {opaque(255, 0, 128), opaque(0, 255, 200)},
         {opaque(90, 160, 220), opaque(250, 20, 10)},
     };
+    // A mask clip of 128 lets through 128/255 of the paint, like an opacity.
+    auto halfMask = makeImage(1, 1, PixelLayout::Gray8, [](int, int) { return opaque(128, 128, 128); });
     for (BlendMode mode : kModes)
         for (auto [back, src] : colours)
-            for (double alpha : {1.0, 0.5}) {
-                Pixel want = expected(mode, back, src, alpha);
+            for (auto [alpha, clipped] : {std::pair{1.0, false}, {0.5, false}, {1.0, true}, {0.5, true}}) {
+                const double share = clipped ? alpha * 128 / 255 : alpha;
+                Pixel want = expected(mode, back, src, share);
                 // The left column is half covered: an antialiased edge blends at half strength.
-                Pixel wantEdge = expected(mode, back, src, alpha / 2);
+                Pixel wantEdge = expected(mode, back, src, share / 2);
                 for (bool picture : {false, true}) {
                     Canvas c(4, 4);
                     c.setFillColor(rgba(back));
                     c.fillRect({0, 0, 4, 4});
+                    if (clipped) c.clipToMask({0, 0, 4, 4}, halfMask, MaskRule::Coverage);
                     c.setBlendMode(mode);
                     c.setAlpha(alpha);
                     if (picture) {
@@ -112,7 +116,7 @@ TEST(GraphicsCanvas, BlendModesFollowTheirPdfFormulasForFillsAndPictures) {
                     }
                     ImageRef img = c.makeImage();
                     const std::string what = "mode " + std::to_string(int(mode)) + " alpha " +
-                                             std::to_string(alpha) + (picture ? " picture" : " fill") +
+                                             std::to_string(alpha) + (clipped ? " clipped" : "") + (picture ? " picture" : " fill") +
                                              " backdrop " + str(back) + " source " + str(src);
                     Pixel got = img->pixelAt(2, 1), edge = img->pixelAt(0, 1);
                     EXPECT_TRUE(near(got, want, 2)) << what << ": got " << str(got) << " want " << str(want);

@@ -81,39 +81,42 @@ bool isIntegerTranslation(const cairo_matrix_t& m) {
            m.y0 == std::round(m.y0);
 }
 
+// One pixel spread over four 16-bit lanes, so that all four channels blend in one multiply.
+uint64_t lanes(uint32_t p) { return (p & 0x00ff00ffu) | (uint64_t(p & 0xff00ff00u) << 24); }
+uint32_t packLanes(uint64_t v) { return uint32_t(v & 0x00ff00ffu) | uint32_t((v >> 24) & 0xff00ff00u); }
+uint64_t mix(uint64_t a, uint64_t b, uint32_t f) { // f in 1/256
+    constexpr uint64_t kMask = 0x00ff00ff00ff00ffull, kHalf = 0x0080008000800080ull;
+    return ((a * (256 - f) + b * f + kHalf) >> 8) & kMask;
+}
+
 // Bilinear samples of a Native picture, edge pixels repeated beyond it, for the device pixels
 // whose top left is (x0, y0) and which fill `out`. Cairo rounds a transform differently for
-// each band it is drawn in, so bands sample here instead: every pixel from its own absolute
-// position, giving the same values in any band.
+// each band it is drawn in, so bands sample here instead, in whole-number arithmetic fixed
+// once per draw: any band gives the pixels one whole pass would.
 void resample(const PixelImage& pic, const cairo_matrix_t& toPicture, int x0, int y0, cairo_surface_t* out) {
     const int w = cairo_image_surface_get_width(out), h = cairo_image_surface_get_height(out);
     const int stride = cairo_image_surface_get_stride(out);
     uint8_t* data = cairo_image_surface_get_data(out);
-    const int pw = pic.width(), ph = pic.height();
-    // Positions in 1/256 pixel: the rounding also drops the last bits of error of a
+    const long long pw = pic.width(), ph = pic.height();
+    // Picture position of device pixel (x, y), centres to centres, in 1/2^24 pixel:
+    // u = ux x + uy y + u0. Rounding the steps also drops the last bits of error of a
     // transform such as a quarter turn, so exact positions stay exact.
-    auto fixed = [](double v) { return (long long)std::llround(std::clamp(v, -1e9, 1e9) * 256); };
+    auto fixed = [](double v) { return std::llround(std::clamp(v, -1e6, 1e6) * (1 << 24)); };
+    const cairo_matrix_t& m = toPicture;
+    const long long ux = fixed(m.xx), uy = fixed(m.xy), u0 = fixed(0.5 * m.xx + 0.5 * m.xy + m.x0 - 0.5);
+    const long long vx = fixed(m.yx), vy = fixed(m.yy), v0 = fixed(0.5 * m.yx + 0.5 * m.yy + m.y0 - 0.5);
     for (int r = 0; r < h; ++r) {
-        const double dy = y0 + r + 0.5;
+        long long u = ux * x0 + uy * (y0 + r) + u0, v = vx * x0 + vy * (y0 + r) + v0;
         uint32_t* d = reinterpret_cast<uint32_t*>(data + size_t(r) * stride);
-        for (int c = 0; c < w; ++c) {
-            const double dx = x0 + c + 0.5;
-            const long long u = fixed(toPicture.xx * dx + toPicture.xy * dy + toPicture.x0 - 0.5);
-            const long long v = fixed(toPicture.yx * dx + toPicture.yy * dy + toPicture.y0 - 0.5);
-            const int fx = int(u & 255), fy = int(v & 255);
-            const long long ix = u >> 8, iy = v >> 8;
-            const int xa = int(std::clamp<long long>(ix, 0, pw - 1)), xb = int(std::clamp<long long>(ix + 1, 0, pw - 1));
-            const auto* ra = reinterpret_cast<const uint32_t*>(pic.row(int(std::clamp<long long>(iy, 0, ph - 1))));
-            const auto* rb = reinterpret_cast<const uint32_t*>(pic.row(int(std::clamp<long long>(iy + 1, 0, ph - 1))));
-            const uint32_t p00 = ra[xa], p10 = ra[xb], p01 = rb[xa], p11 = rb[xb];
-            uint32_t px = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                auto ch = [shift](uint32_t p) { return (p >> shift) & 255u; };
-                uint32_t top = ch(p00) * (256 - fx) + ch(p10) * fx;
-                uint32_t bottom = ch(p01) * (256 - fx) + ch(p11) * fx;
-                px |= ((top * (256 - fy) + bottom * fy + 32768) >> 16) << shift;
-            }
-            d[c] = px;
+        for (int c = 0; c < w; ++c, u += ux, v += vx) {
+            // To 1/256 pixel: whole pixel and blend weight.
+            const long long su = (u + (1 << 15)) >> 16, sv = (v + (1 << 15)) >> 16;
+            const long long ix = su >> 8, iy = sv >> 8;
+            const int xa = int(std::clamp(ix, 0LL, pw - 1)), xb = int(std::clamp(ix + 1, 0LL, pw - 1));
+            const auto* ra = reinterpret_cast<const uint32_t*>(pic.row(int(std::clamp(iy, 0LL, ph - 1))));
+            const auto* rb = reinterpret_cast<const uint32_t*>(pic.row(int(std::clamp(iy + 1, 0LL, ph - 1))));
+            const uint32_t fx = uint32_t(su & 255), fy = uint32_t(sv & 255);
+            d[c] = packLanes(mix(mix(lanes(ra[xa]), lanes(ra[xb]), fx), mix(lanes(rb[xa]), lanes(rb[xb]), fx), fy));
         }
     }
     cairo_surface_mark_dirty(out);
@@ -175,6 +178,7 @@ struct Canvas::Paint {
     // Filled in by paint(): the device columns the rectangle reaches, and for a picture that is
     // not a plain pixel copy, the map from device pixels to the picture's.
     int x0 = 0, x1 = 0;
+    bool pixelAligned = false; // the rectangle covers whole device pixels only
     bool resample = false;
     cairo_matrix_t toPicture{};
 };
@@ -280,6 +284,8 @@ void Canvas::paint(Paint p) {
         bottom = std::max(bottom, y);
     }
     if (!(left < pixelWidth_ && right > 0 && top < pixelHeight_ && bottom > 0)) return;
+    p.pixelAligned = m.xy == 0 && m.yx == 0 && left == std::round(left) && right == std::round(right) &&
+                     top == std::round(top) && bottom == std::round(bottom);
     p.x0 = int(std::max(0.0, std::floor(left)));
     p.x1 = int(std::min(double(pixelWidth_), std::ceil(right)));
     const int y0 = int(std::max(0.0, std::floor(top)));
@@ -346,7 +352,8 @@ void Canvas::paintBand(const Paint& p, int y0, int y1) const {
     }
 
     const bool fade = p.picture && s.alpha < 1.0;
-    if (s.mode == BlendMode::Color || s.mode == BlendMode::Luminosity) {
+    const bool nonSeparable = s.mode == BlendMode::Color || s.mode == BlendMode::Luminosity;
+    if (nonSeparable && (fade || s.clip || !p.pixelAligned)) {
         // Pixman's non-separable blend modes go wrong through any mask, the antialiased edge
         // of a clip included, so the faded and clipped source is made first, on a group of its
         // own, and then blended without a mask or clip.
@@ -354,6 +361,7 @@ void Canvas::paintBand(const Paint& p, int y0, int y1) const {
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         cairo_paint_with_alpha(cr, fade ? s.alpha : 1.0);
         if (SurfaceRef mask = s.clip ? wrap(s.clip.get()) : nullptr) {
+            cairo_reset_clip(cr); // the edges are on the group already
             cairo_identity_matrix(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
             cairo_set_source_surface(cr, mask.get(), 0, -y0);
@@ -367,11 +375,13 @@ void Canvas::paintBand(const Paint& p, int y0, int y1) const {
     } else {
         if (fade) {
             // The mask takes the place of the alpha in the final composite, so the picture
-            // is faded first, on a group of its own.
+            // is faded first, on a group of its own. The group already carries the edges of
+            // the rectangle: clipping again would fade them twice.
             cairo_push_group(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
             cairo_paint_with_alpha(cr, s.alpha);
             cairo_pop_group_to_source(cr);
+            cairo_reset_clip(cr);
         }
         if (SurfaceRef mask = wrap(s.clip.get())) {
             cairo_identity_matrix(cr);

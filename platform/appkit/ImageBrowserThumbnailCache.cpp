@@ -81,13 +81,28 @@ void ImageBrowserThumbnailCache::decodeNext() {
         key = std::move(queue_.back());
         queue_.pop_back();
     }
-    const QImage image = decodeImageBrowserThumbnail(key.path, key.box);
-    QMetaObject::invokeMethod(this, [this, key, image] { finished(key, image); }, Qt::QueuedConnection);
+    QImage image = decodeImageBrowserThumbnail(key.path, key.box);
+    bool wake;
+    {
+        std::lock_guard lock(queueLock_);
+        done_.push_back({std::move(key), std::move(image)});
+        wake = done_.size() == 1;
+    }
+    // One event carries every result finished until the main thread gets to it.
+    if (wake) QMetaObject::invokeMethod(this, "deliverFinished", Qt::QueuedConnection);
 }
 
-void ImageBrowserThumbnailCache::finished(const Key& key, const QImage& image) {
-    pending_.remove(key);
-    images_.insert(key, new QImage(image), std::max<qsizetype>(image.sizeInBytes(), 1));
-    if (!image.isNull()) lastBox_.insert(key.path, key.box);
-    emit thumbnailLoaded(key.path);
+void ImageBrowserThumbnailCache::deliverFinished() {
+    std::vector<std::pair<Key, QImage>> done;
+    {
+        std::lock_guard lock(queueLock_);
+        done.swap(done_);
+    }
+    for (auto& [key, image] : done) {
+        pending_.remove(key);
+        if (!image.isNull()) lastBox_.insert(key.path, key.box);
+        const qsizetype cost = std::max<qsizetype>(image.sizeInBytes(), 1);
+        images_.insert(key, new QImage(std::move(image)), cost);
+        emit thumbnailLoaded(key.path);
+    }
 }

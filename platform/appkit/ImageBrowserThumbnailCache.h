@@ -15,6 +15,7 @@
 #include <QThreadPool>
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class ImageBrowserThumbnailCache : public QObject {
@@ -56,7 +57,7 @@ private:
     friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.path, k.box.width(), k.box.height()); }
 
     void decodeNext();
-    void finished(const Key& key, const QImage& image);
+    Q_INVOKABLE void deliverFinished();
 
     // Main thread only. Bounded in bytes; the least recently drawn go first.
     QCache<Key, QImage> images_{64 << 20};  // a null image marks an unreadable file
@@ -64,7 +65,9 @@ private:
     QHash<QString, QSize> lastBox_;  // the box of each path's newest thumbnail, for stand-ins
 
     std::mutex queueLock_;
-    std::vector<Key> queue_;  // guarded by queueLock_; newest request at the back
+    // Guarded by queueLock_: requests, the newest at the back, and results not yet delivered.
+    std::vector<Key> queue_;
+    std::vector<std::pair<Key, QImage>> done_;
     QThreadPool pool_;
 };
 

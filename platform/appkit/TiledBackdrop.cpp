@@ -1,0 +1,59 @@
+#include "platform/appkit/TiledBackdrop.h"
+
+#include "platform/appkit/Frames.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+// The tile indices [first, last) along one axis of length `length` that meet [from, to).
+// At least one tile stands on every axis: the first is drawn before any comparison.
+std::pair<long long, long long> tileRange(double length, double tile, double from, double to) {
+    const double count = std::isfinite(length) && length > 0 ? std::ceil(length / tile) : 1.0;
+    const long long n = std::max(1LL, static_cast<long long>(std::min(count, 1e12)));
+    if (!(from < to)) return {0, 0};
+    const double lo = std::max(0.0, std::floor(from / tile));
+    const double hi = std::min(double(n), std::ceil(to / tile));
+    return lo < hi ? std::pair{static_cast<long long>(lo), static_cast<long long>(hi)}
+                   : std::pair{0LL, 0LL};
+}
+
+const QImage& tileImage(const std::string& path) {
+    static std::unordered_map<std::string, QImage> cache;
+    auto it = cache.find(path);
+    if (it != cache.end()) return it->second;
+    static const QImage none;
+    QImageReader reader(QFile::decodeName(path.c_str()));
+    QImage img = reader.read();
+    // Failures are not kept, so a picture that turns up later is seen.
+    if (img.isNull() || img.width() <= 0 || img.height() <= 0) return none;
+    return cache.emplace(path, std::move(img)).first->second;
+}
+
+} // namespace
+
+void forEachBackdropTile(Size bounds, Size tile, const Rect& area,
+                         const std::function<void(const Rect&)>& fn) {
+    if (!(tile.width > 0 && tile.height > 0)) return;
+    const auto [c0, c1] = tileRange(bounds.width, tile.width, area.x, area.x + area.width);
+    const auto [r0, r1] = tileRange(bounds.height, tile.height, area.y, area.y + area.height);
+    for (long long r = r0; r < r1; ++r)
+        for (long long c = c0; c < c1; ++c)
+            fn({double(c) * tile.width, double(r) * tile.height, tile.width, tile.height});
+}
+
+void paintTiledBackdrop(QPainter& painter, QSize bounds, const std::string& path,
+                        const QRect& exposed) {
+    const QImage& img = tileImage(path);
+    if (img.isNull()) return;
+    const double h = bounds.height();
+    forEachBackdropTile(Size{double(bounds.width()), h}, Size{double(img.width()), double(img.height())},
+                        fromQtRect(QRectF(exposed), h),
+                        [&](const Rect& t) { painter.drawImage(toQtRect(t, h), img); });
+}

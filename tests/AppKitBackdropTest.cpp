@@ -1,0 +1,95 @@
+#include "platform/appkit/TiledBackdrop.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<Rect> tiles(Size bounds, Size tile, Rect area = {-1e6, -1e6, 2e6, 2e6}) {
+    std::vector<Rect> out;
+    forEachBackdropTile(bounds, tile, area, [&](const Rect& r) { out.push_back(r); });
+    return out;
+}
+
+TEST(TiledBackdrop, TilePositionsFromTheLowerLeft) {
+    const struct {
+        const char* name;
+        Size bounds, tile;
+        std::vector<Rect> expected;
+    } cases[] = {
+        {"150 x 100 with 64 x 64: right column and top row cut",
+         {150, 100},
+         {64, 64},
+         {{0, 0, 64, 64}, {64, 0, 64, 64}, {128, 0, 64, 64},
+          {0, 64, 64, 64}, {64, 64, 64, 64}, {128, 64, 64, 64}}},
+        {"exact multiple: no extra column or row", {128, 64}, {64, 64},
+         {{0, 0, 64, 64}, {64, 0, 64, 64}}},
+        {"fractional bounds", {64.5, 10}, {64, 64}, {{0, 0, 64, 64}, {64, 0, 64, 64}}},
+        {"view of no size still gets its first tile", {0, 0}, {64, 64}, {{0, 0, 64, 64}}},
+        {"tile of no size: nothing", {100, 100}, {0, 64}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tiles(c.bounds, c.tile), c.expected) << c.name;
+}
+
+TEST(TiledBackdrop, OnlyTilesMeetingTheExposedAreaAreVisited) {
+    EXPECT_EQ(tiles({150, 100}, {64, 64}, {70, 70, 10, 10}), (std::vector<Rect>{{64, 64, 64, 64}}));
+    EXPECT_EQ(tiles({150, 100}, {64, 64}, {0, 0, 0, 0}), std::vector<Rect>{});
+    // A tiny tile over a huge view is bounded by the exposed area, not the view.
+    EXPECT_EQ(tiles({16000000, 16000000}, {1, 1}, {5, 5, 2, 1}).size(), 2u);
+}
+
+class TiledBackdropPaint : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::string path = (dir.path() + "/tile.png").toStdString();
+
+    // A 4 x 2 tile: top row red, bottom row blue, left column green.
+    void SetUp() override {
+        QImage tile(4, 2, QImage::Format_ARGB32);
+        for (int x = 0; x < 4; ++x) {
+            tile.setPixelColor(x, 0, x == 0 ? Qt::green : Qt::red);
+            tile.setPixelColor(x, 1, x == 0 ? Qt::green : Qt::blue);
+        }
+        ASSERT_TRUE(tile.save(QString::fromStdString(path)));
+    }
+    QImage paint(const std::string& file) {
+        QImage view(10, 5, QImage::Format_ARGB32_Premultiplied);
+        view.fill(Qt::transparent);
+        QPainter p(&view);
+        paintTiledBackdrop(p, view.size(), file, view.rect());
+        return view;
+    }
+};
+
+TEST_F(TiledBackdropPaint, RowsStartAtTheBottomEdgeUpright) {
+    const QImage view = paint(path);
+    // Rows from the bottom: tile rows at y-up 0 and 2 fill Qt rows 3-4 and 1-2; the row at
+    // y-up 4 shows only its bottom line (blue) in Qt row 0.
+    const QColor rows[] = {Qt::blue, Qt::red, Qt::blue, Qt::red, Qt::blue};
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(view.pixelColor(x, y), x % 4 == 0 ? QColor(Qt::green) : rows[y])
+                << x << "," << y;
+}
+
+TEST_F(TiledBackdropPaint, MissingPictureDrawsNothingAndReadPicturesAreKept) {
+    const QImage nothing = paint(path + ".missing");
+    EXPECT_EQ(nothing.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(nothing.pixelColor(9, 4).alpha(), 0);
+
+    QFile garbage(dir.path() + "/broken.png");
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("\x89PNG\r\n\x1a\nnot really");
+    garbage.close();
+    EXPECT_EQ(paint(garbage.fileName().toStdString()).pixelColor(0, 0).alpha(), 0);
+
+    paint(path);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+    // Decoded once; later paints do not read the file again.
+    EXPECT_EQ(paint(path).pixelColor(1, 4), QColor(Qt::blue));
+}
+
+} // namespace

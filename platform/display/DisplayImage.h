@@ -9,7 +9,7 @@
 #include <memory>
 
 // The screen's backing scale factor. Read from Qt's primary screen when a GUI application
-// runs, 1.0 otherwise; tests set it to try scale 2.
+// runs, 1.0 otherwise; tests set it to try scale 2, and 0 goes back to the screen's own.
 double screenScaleFactor();
 void setScreenScaleFactor(double scale);
 
@@ -27,7 +27,7 @@ public:
 
     // Starts drawing (lockFocus). The canvas is backed by the pixels of the canvas rule, with
     // user space in points, y up; it starts with the previous drawing on it, if any.
-    // Answers nullptr for a 0 x 0 image.
+    // Answers nullptr for a 0 x 0 image, or one too large to be backed.
     std::unique_ptr<Canvas> lockFocus();
     // Ends drawing (unlockFocus): what the canvas holds becomes the backing.
     void unlockFocus(std::unique_ptr<Canvas> canvas);

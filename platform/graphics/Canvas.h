@@ -69,14 +69,26 @@ public:
     // A new picture of what has been drawn, in the Native layout, pixelWidth x pixelHeight.
     ImageRef makeImage() const;
 
-    // Escape hatch for the platform layer (views painting into widgets).
+    // Large canvases draw pictures and fills in horizontal bands on several threads, with the
+    // same pixels as one pass on the calling thread. Off draws on the calling thread alone.
+    void setBandedDrawing(bool on) { banded_ = on; }
+
+    // Escape hatch for the platform layer (views painting into widgets). It carries the
+    // transform and blend mode, not the mask clip.
     cairo_t* cairoContext() const { return cr_; }
 
 private:
     struct State;
+    struct Paint;
+    void paint(Paint p);
+    void paintBand(const Paint& p, int y0, int y1) const;
+    void syncContext();
+
     int pixelWidth_ = 0, pixelHeight_ = 0;
     double scale_ = 1.0;
+    bool banded_ = true;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     std::unique_ptr<State> state_;
+    std::vector<State> saved_;
 };

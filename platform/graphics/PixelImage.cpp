@@ -3,11 +3,13 @@
 #include "platform/foundation/ParallelFor.h"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 static_assert(std::endian::native == std::endian::little, "Native layout assumes a little-endian machine");
+
+void PixelImage::FreeBytes::operator()(uint8_t* p) const { std::free(p); }
 
 int bytesPerPixel(PixelLayout layout) { return layout == PixelLayout::Gray8 ? 1 : 4; }
 
@@ -19,7 +21,8 @@ std::shared_ptr<PixelImage> PixelImage::create(int width, int height, PixelLayou
     if (bytesPerRow < minRow) return nullptr;
     size_t total = size_t(bytesPerRow) * size_t(height);
     if (total / size_t(height) != size_t(bytesPerRow)) return nullptr;
-    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[total]());
+    // calloc hands out zeroed pages lazily, so a large picture costs nothing until drawn on.
+    std::unique_ptr<uint8_t[], FreeBytes> data(static_cast<uint8_t*>(std::calloc(total, 1)));
     if (!data) return nullptr;
     std::shared_ptr<PixelImage> img(new PixelImage);
     img->width_ = width;

@@ -55,7 +55,10 @@ private:
     PixelImage() = default;
     int width_ = 0, height_ = 0, bytesPerRow_ = 0;
     PixelLayout layout_ = PixelLayout::Native;
-    std::unique_ptr<uint8_t[]> data_;
+    struct FreeBytes {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t[], FreeBytes> data_;
 };
 
 using ImageRef = std::shared_ptr<const PixelImage>;

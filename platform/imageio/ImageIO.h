@@ -7,8 +7,9 @@
 #include <string>
 
 // The largest picture a reader decodes (pixels); a file whose header claims more gives no
-// picture, without allocating for it.
-constexpr long long kMaxDecodePixels = 20000LL * 20000LL;
+// picture, without allocating for it. At four bytes a pixel this is one gigabyte, which is also
+// the most any decoder may allocate for one picture.
+constexpr long long kMaxDecodePixels = 16384LL * 16384LL;
 
 // The first image of the file at path, in the Native layout; nullptr for a missing or
 // unreadable file, a directory, a size beyond kMaxDecodePixels. Any format Qt decodes is

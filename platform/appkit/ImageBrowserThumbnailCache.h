@@ -1,0 +1,76 @@
+#pragma once
+// Thumbnails for the image browser views, decoded off the main thread and kept by path and
+// size. One cache serves every browser, so pictures shown in several browsers are decoded once.
+//
+// All calls are made on the main thread; only the decoding runs on the cache's own small pool
+// of threads, and finished thumbnails come back to the main thread as queued events.
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+class ImageBrowserThumbnailCache : public QObject {
+    Q_OBJECT
+public:
+    // The cache of the running application (made on first use, ended with the application).
+    static ImageBrowserThumbnailCache& shared();
+
+    explicit ImageBrowserThumbnailCache(int threadCount, QObject* parent = nullptr);
+    ~ImageBrowserThumbnailCache() override;
+
+    enum class Status { Loading, Ready, Unreadable };
+    struct Thumbnail {
+        Status status = Status::Loading;
+        // The picture scaled to fit the box, aspect kept, never enlarged. While loading, a
+        // thumbnail of the same file at another size if one is at hand (a null image if not).
+        QImage image;
+    };
+
+    static constexpr int kMaxThumbnailSide = 1024;
+
+    // The thumbnail of the file at path fitting into box (pixels; at most kMaxThumbnailSide a
+    // side). Never reads the file here:
+    // a thumbnail not yet decoded is queued, the most recently asked-for first, and
+    // thumbnailLoaded is sent once it is ready or found unreadable.
+    Thumbnail thumbnail(const QString& path, QSize box);
+
+    int threadCount() const { return pool_.maxThreadCount(); }
+
+signals:
+    void thumbnailLoaded(const QString& path);
+
+private:
+    struct Key {
+        QString path;
+        QSize box;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.path, k.box.width(), k.box.height()); }
+
+    void decodeNext();
+    Q_INVOKABLE void deliverFinished();
+
+    // Main thread only. Bounded in bytes; the least recently drawn go first.
+    QCache<Key, QImage> images_{64 << 20};  // a null image marks an unreadable file
+    QSet<Key> pending_;
+    QHash<QString, QSize> lastBox_;  // the box of each path's newest thumbnail, for stand-ins
+
+    std::mutex queueLock_;
+    // Guarded by queueLock_: requests, the newest at the back, and results not yet delivered.
+    std::vector<Key> queue_;
+    std::vector<std::pair<Key, QImage>> done_;
+    QThreadPool pool_;
+};
+
+// Decodes the file at path scaled to fit box (aspect kept, never enlarged) with a scaled read,
+// so large photos are not decoded at full size; a null image for anything unreadable.
+QImage decodeImageBrowserThumbnail(const QString& path, QSize box);

@@ -1,0 +1,137 @@
+#include "platform/filters/Filters.h"
+
+#include "platform/foundation/ParallelFor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Half of a normalised Gaussian kernel: weights[k] for offsets -k and +k. The kernel reaches
+// three standard deviations; only the taps that can land inside a picture of `extent` pixels
+// are kept, but the normalisation counts all of them, since the outside is transparent.
+std::vector<float> halfKernel(double sigma, int extent) {
+    // Past this every pixel is all but transparent anyway; it keeps the sum finite.
+    sigma = std::min(sigma, 1.0e6);
+    const long long reach = (long long)std::ceil(3.0 * sigma);
+    double sum = 1.0;
+    for (long long k = 1; k <= reach; ++k) sum += 2.0 * std::exp(-double(k * k) / (2.0 * sigma * sigma));
+    std::vector<float> w(size_t(std::min<long long>(reach, extent - 1)) + 1);
+    for (size_t k = 0; k < w.size(); ++k) w[k] = float(std::exp(-double(k * k) / (2.0 * sigma * sigma)) / sum);
+    return w;
+}
+
+// Columns are blurred in strips this many floats wide, so that a strip's sums stay in the
+// first-level cache while the source rows stream past.
+constexpr int kStrip = 1024;
+
+// The inner loops run over one row's contiguous floats or bytes through unaliased pointers,
+// which the compiler turns into vector code.
+template <class T>
+inline void setScaled(float* __restrict acc, const T* __restrict row, float wk, int from, int to) {
+    for (int i = from; i < to; ++i) acc[i] = wk * float(row[i]);
+}
+
+inline void addScaled(float* __restrict acc, const uint8_t* __restrict row, float wk, int from, int to) {
+    for (int i = from; i < to; ++i) acc[i] += wk * float(row[i]);
+}
+
+template <class T>
+inline void addScaledPair(float* __restrict acc, const T* __restrict a, const T* __restrict b, float wk,
+                          int from, int to) {
+    for (int i = from; i < to; ++i) acc[i] += wk * (float(a[i]) + float(b[i]));
+}
+
+inline void storeBytes(uint8_t* __restrict d, const float* __restrict s, int n) {
+    for (int i = 0; i < n; ++i) d[i] = uint8_t(std::min(int(s[i] + 0.5f), 255));
+}
+
+// One row of colorControls; offset folds brightness and contrast together.
+void adjustRow(const uint8_t* __restrict s, uint8_t* __restrict d, int w, float saturation, float contrast,
+               float offset) {
+    for (int x = 0; x < w; ++x) {
+        // Native bytes: B, G, R, A. A transparent pixel's colour is zero, so dividing it by 1
+        // instead of 0 leaves it black without a branch.
+        const int alpha = s[4 * x + 3];
+        const float a = float(alpha);
+        const float inv = 1.0f / float(alpha > 1 ? alpha : 1);
+        const float b = float(s[4 * x]) * inv, g = float(s[4 * x + 1]) * inv, r = float(s[4 * x + 2]) * inv;
+        const float luma = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+        // Clamping the straight colour to 0..1 and premultiplying again is clamping c * a
+        // to 0..alpha.
+        auto adjust = [&](float c) {
+            const float v = (luma + saturation * (c - luma)) * contrast + offset;
+            const int t = int(v * a + 0.5f);
+            return uint8_t(t < 0 ? 0 : t > alpha ? alpha : t);
+        };
+        d[4 * x] = adjust(b);
+        d[4 * x + 1] = adjust(g);
+        d[4 * x + 2] = adjust(r);
+        d[4 * x + 3] = uint8_t(alpha);
+    }
+}
+
+} // namespace
+
+ImageRef gaussianBlur(const ImageRef& img, float radius) {
+    if (!img) return nullptr;
+    if (!(radius > 0)) return convertImage(img, PixelLayout::Native);
+    const ImageRef src = toNative(img);
+    if (!src) return nullptr;
+    const int w = src->width(), h = src->height(), n = 4 * w;
+    auto out = PixelImage::create(w, h, PixelLayout::Native);
+    if (!out) return nullptr;
+    const std::vector<float> kx = halfKernel(radius, w), ky = halfKernel(radius, h);
+    const int rx = int(kx.size()) - 1, ry = int(ky.size()) - 1;
+    PixelImage* dst = out.get();
+
+    // Each output row: the vertical pass into a float row with rx transparent pixels either
+    // side, then the horizontal pass from it. No intermediate picture is kept.
+    parallelFor(0, h, [&](int y0, int y1) {
+        std::vector<float> padded(size_t(n) + 8 * size_t(rx), 0.0f), sum(n);
+        float* col = padded.data() + 4 * rx;
+        for (int y = y0; y < y1; ++y) {
+            for (int x0 = 0; x0 < n; x0 += kStrip) {
+                const int x1 = std::min(n, x0 + kStrip);
+                setScaled(col, src->row(y), ky[0], x0, x1);
+                for (int k = 1; k <= ry; ++k) {
+                    const uint8_t* up = y - k >= 0 ? src->row(y - k) : nullptr;
+                    const uint8_t* down = y + k < h ? src->row(y + k) : nullptr;
+                    if (up && down) addScaledPair(col, up, down, ky[k], x0, x1);
+                    else if (up || down) addScaled(col, up ? up : down, ky[k], x0, x1);
+                    else break;
+                }
+            }
+            for (int x0 = 0; x0 < n; x0 += kStrip) {
+                const int x1 = std::min(n, x0 + kStrip);
+                setScaled(sum.data(), col, kx[0], x0, x1);
+                for (int k = 1; k <= rx; ++k) addScaledPair(sum.data(), col - 4 * k, col + 4 * k, kx[k], x0, x1);
+            }
+            storeBytes(dst->mutableRow(y), sum.data(), n);
+        }
+    }, 4);
+    return out;
+}
+
+ImageRef colorControls(const ImageRef& img, float brightness, float contrast, float saturation) {
+    if (!img) return nullptr;
+    const ImageRef src = toNative(img);
+    if (!src) return nullptr;
+    const int w = src->width(), h = src->height();
+    auto out = PixelImage::create(w, h, PixelLayout::Native);
+    if (!out) return nullptr;
+    PixelImage* dst = out.get();
+    // Past these bounds every colour is already clamped to 0 or 1; within them a result times
+    // alpha stays far inside int range, so the clamping is done on integers, which vectorises
+    // (float comparisons may trap and keep the loop scalar).
+    brightness = std::clamp(brightness, -1000.0f, 1000.0f);
+    contrast = std::clamp(contrast, -1000.0f, 1000.0f);
+    saturation = std::clamp(saturation, -1000.0f, 1000.0f);
+    // ((c + b) - 0.5) * k + 0.5 folded into c * k + offset.
+    const float offset = (brightness - 0.5f) * contrast + 0.5f;
+    parallelFor(0, h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) adjustRow(src->row(y), dst->mutableRow(y), w, saturation, contrast, offset);
+    }, 8);
+    return out;
+}

@@ -1,0 +1,161 @@
+#include "platform/imageio/ImageIO.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Qt's decoders refuse to allocate more than this for one picture, so a file that lies about
+// its size, or a format whose size is only known while decoding, cannot take gigabytes.
+void setDecodeLimit() {
+    static const bool done = [] {
+        QImageReader::setAllocationLimit(int(kMaxDecodePixels * 4 / (1024 * 1024)));
+        return true;
+    }();
+    (void)done;
+}
+
+// Whether a JPEG stream reaches its end-of-image marker. libjpeg pads a cut-off stream with
+// grey and reports success; a half-downloaded photo is refused instead, as a cut-off PNG is.
+bool jpegIsComplete(QIODevice& dev) {
+    enum { Data, Marker, Length1, Length2 } state = Data;
+    qint64 skip = 0;
+    int length = 0;
+    char buf[1 << 16];
+    if (!dev.seek(2)) return false; // past the start-of-image marker
+    for (;;) {
+        const qint64 n = dev.read(buf, sizeof buf);
+        if (n <= 0) return false;
+        for (qint64 i = 0; i < n; ++i) {
+            if (skip > 0) {
+                const qint64 s = std::min(skip, n - i);
+                skip -= s;
+                i += s - 1;
+                continue;
+            }
+            const uint8_t b = uint8_t(buf[i]);
+            switch (state) {
+            case Data: {
+                // Segments and entropy-coded data: only a 0xFF byte can start a marker.
+                const void* ff = std::memchr(buf + i, 0xFF, size_t(n - i));
+                if (!ff) {
+                    i = n;
+                    break;
+                }
+                i = static_cast<const char*>(ff) - buf;
+                state = Marker;
+                break;
+            }
+            case Marker:
+                if (b == 0xD9) return true;
+                if (b == 0xFF) break; // fill byte
+                // A stuffed zero, the restart markers and TEM have no length field.
+                state = (b == 0x00 || b == 0x01 || (b >= 0xD0 && b <= 0xD8)) ? Data : Length1;
+                break;
+            case Length1:
+                length = b << 8;
+                state = Length2;
+                break;
+            case Length2:
+                skip = (length | b) - 2;
+                state = Data;
+                break;
+            }
+        }
+    }
+}
+
+ImageRef decodeFirstImage(QIODevice& dev) {
+    setDecodeLimit();
+    if (dev.peek(3) == QByteArray("\xFF\xD8\xFF", 3)) {
+        if (!jpegIsComplete(dev) || !dev.seek(0)) return nullptr;
+    }
+    // A device has no file name, so the content alone decides the format.
+    QImageReader reader(&dev);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.isEmpty() || (long long)size.width() * size.height() > kMaxDecodePixels))
+        return nullptr;
+    QImage image;
+    // Qt keeps what it decoded of a damaged file but says it failed: that counts as no picture.
+    if (!reader.read(&image) || image.isNull()) return nullptr;
+    if ((long long)image.width() * image.height() > kMaxDecodePixels) return nullptr;
+    image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return nullptr;
+    auto out = PixelImage::create(image.width(), image.height(), PixelLayout::Native);
+    if (!out) return nullptr;
+    const size_t rowBytes = size_t(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y) std::memcpy(out->mutableRow(y), image.constScanLine(y), rowBytes);
+    return out;
+}
+
+QString quoted(const std::string& path) { return QStringLiteral("\"%1\"").arg(QString::fromStdString(path)); }
+
+bool fail(std::string* error, const QString& sentence) {
+    if (error) *error = sentence.toStdString();
+    return false;
+}
+
+} // namespace
+
+ImageRef readFirstImage(const std::string& path) {
+    if (path.empty()) return nullptr;
+    const QString name = QString::fromStdString(path);
+    const QFileInfo info(name);
+    if (!info.isFile() || info.size() == 0) return nullptr;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    return decodeFirstImage(file);
+}
+
+ImageRef readFirstImageFromData(const std::string& bytes) {
+    if (bytes.empty()) return nullptr;
+    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeFirstImage(buffer);
+}
+
+bool writeImage(const ImageRef& img, const std::string& path, ImageFormat format, double quality,
+                std::string* error) {
+    const QString name = QString::fromStdString(path);
+    if (!img || img->width() <= 0 || img->height() <= 0)
+        return fail(error, QStringLiteral("There is no picture to save to %1.").arg(quoted(path)));
+    if (path.empty()) return fail(error, QStringLiteral("No file name was given for the picture."));
+    if (QFileInfo(name).isDir())
+        return fail(error, QStringLiteral("Could not save the picture to %1: it is a folder.").arg(quoted(path)));
+
+    const ImageRef native = toNative(img);
+    if (!native) return fail(error, QStringLiteral("Not enough memory to save the picture to %1.").arg(quoted(path)));
+    // Files hold straight colour; the wrapped pixels are only read.
+    const QImage premultiplied(native->data(), native->width(), native->height(), native->bytesPerRow(),
+                               QImage::Format_ARGB32_Premultiplied);
+    const QImage straight = premultiplied.convertToFormat(QImage::Format_ARGB32);
+    if (straight.isNull())
+        return fail(error, QStringLiteral("Not enough memory to save the picture to %1.").arg(quoted(path)));
+
+    const char* type = format == ImageFormat::JPEG ? "jpeg" : format == ImageFormat::TIFF ? "tiff" : "png";
+    // The picture goes to a temporary file beside the target, renamed over it only when complete.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(error, QStringLiteral("Could not create a file in the folder \"%1\" to save %2: %3.")
+                               .arg(QFileInfo(name).absolutePath(), quoted(path), file.errorString()));
+    QImageWriter writer(&file, type);
+    if (format == ImageFormat::JPEG) writer.setQuality(qRound(std::clamp(quality, 0.0, 1.0) * 100));
+    if (!writer.write(straight)) {
+        file.cancelWriting();
+        return fail(error, QStringLiteral("Could not write the %1 picture to %2: %3.")
+                               .arg(QString::fromLatin1(type).toUpper(), quoted(path), writer.errorString()));
+    }
+    if (!file.commit())
+        return fail(error, QStringLiteral("Could not finish the file %1: %2.").arg(quoted(path), file.errorString()));
+    return true;
+}

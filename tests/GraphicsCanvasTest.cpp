@@ -1,0 +1,362 @@
+#include "platform/graphics/Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+MutableImageRef makeImage(int w, int h, PixelLayout layout, const std::function<Pixel(int, int)>& at) {
+    auto img = PixelImage::create(w, h, layout);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img->setPixel(x, y, at(x, y));
+    return img;
+}
+
+Pixel opaque(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b, 255}; }
+
+bool near(Pixel a, Pixel b, int tol) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol &&
+           std::abs(a.a - b.a) <= tol;
+}
+
+std::string str(Pixel p) {
+    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," +
+           std::to_string(p.a) + ")";
+}
+
+// PDF blend functions on colours in 0..1.
+using Colour = std::array<double, 3>;
+
+double lum(Colour c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; }
+
+Colour setLum(Colour c, double l) {
+    double d = l - lum(c);
+    for (double& v : c) v += d;
+    double L = lum(c), n = std::min({c[0], c[1], c[2]}), x = std::max({c[0], c[1], c[2]});
+    for (double& v : c) {
+        if (n < 0) v = L + (v - L) * L / (L - n);
+        if (x > 1) v = L + (v - L) * (1 - L) / (x - L);
+    }
+    return c;
+}
+
+Colour blend(BlendMode mode, Colour b, Colour s) {
+    Colour out{};
+    switch (mode) {
+    case BlendMode::Normal: return s;
+    case BlendMode::Color: return setLum(s, lum(b));
+    case BlendMode::Luminosity: return setLum(b, lum(s));
+    default: break;
+    }
+    for (int i = 0; i < 3; ++i) {
+        double cb = b[i], cs = s[i];
+        switch (mode) {
+        case BlendMode::Multiply: out[i] = cb * cs; break;
+        case BlendMode::Difference: out[i] = std::abs(cb - cs); break;
+        case BlendMode::ColorDodge: out[i] = cb == 0 ? 0 : cs >= 1 ? 1 : std::min(1.0, cb / (1 - cs)); break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+// Opaque backdrop b under source s at opacity a: (1 - a) b + a B(b, s).
+Pixel expected(BlendMode mode, Pixel b, Pixel s, double a) {
+    Colour cb{b.r / 255.0, b.g / 255.0, b.b / 255.0}, cs{s.r / 255.0, s.g / 255.0, s.b / 255.0};
+    Colour m = blend(mode, cb, cs);
+    auto c = [&](int i) { return uint8_t(std::lround(255 * ((1 - a) * cb[i] + a * m[i]))); };
+    return {c(0), c(1), c(2), 255};
+}
+
+RGBA rgba(Pixel p) { return {p.r / 255.0, p.g / 255.0, p.b / 255.0, p.a / 255.0}; }
+
+const std::vector<BlendMode> kModes{BlendMode::Normal,     BlendMode::Multiply, BlendMode::ColorDodge,
+                                    BlendMode::Difference, BlendMode::Color,    BlendMode::Luminosity};
+
+} // namespace
+
+TEST(GraphicsCanvas, BlendModesFollowTheirPdfFormulasForFillsAndPictures) {
+    const std::vector<std::pair<Pixel, Pixel>> colours{
+        {opaque(200, 100, 50), opaque(60, 180, 240)},
+        {opaque(30, 30, 30), opaque(128, 128, 128)},
+        {opaque(255, 0, 128), opaque(0, 255, 200)},
+        {opaque(90, 160, 220), opaque(250, 20, 10)},
+    };
+    // A mask clip of 128 lets through 128/255 of the paint, like an opacity.
+    auto halfMask = makeImage(1, 1, PixelLayout::Gray8, [](int, int) { return opaque(128, 128, 128); });
+    for (BlendMode mode : kModes)
+        for (auto [back, src] : colours)
+            for (auto [alpha, clipped] : {std::pair{1.0, false}, {0.5, false}, {1.0, true}, {0.5, true}}) {
+                const double share = clipped ? alpha * 128 / 255 : alpha;
+                Pixel want = expected(mode, back, src, share);
+                // The left column is half covered: an antialiased edge blends at half strength.
+                Pixel wantEdge = expected(mode, back, src, share / 2);
+                for (bool picture : {false, true}) {
+                    Canvas c(4, 4);
+                    c.setFillColor(rgba(back));
+                    c.fillRect({0, 0, 4, 4});
+                    if (clipped) c.clipToMask({0, 0, 4, 4}, halfMask, MaskRule::Coverage);
+                    c.setBlendMode(mode);
+                    c.setAlpha(alpha);
+                    if (picture) {
+                        c.drawImage(makeImage(4, 4, PixelLayout::ExportRGBA, [&](int, int) { return src; }),
+                                    {0.5, 0, 3.5, 4});
+                    } else {
+                        c.setFillColor(rgba(src));
+                        c.fillRect({0.5, 0, 3.5, 4});
+                    }
+                    ImageRef img = c.makeImage();
+                    const std::string what = "mode " + std::to_string(int(mode)) + " alpha " +
+                                             std::to_string(alpha) + (clipped ? " clipped" : "") + (picture ? " picture" : " fill") +
+                                             " backdrop " + str(back) + " source " + str(src);
+                    Pixel got = img->pixelAt(2, 1), edge = img->pixelAt(0, 1);
+                    EXPECT_TRUE(near(got, want, 2)) << what << ": got " << str(got) << " want " << str(want);
+                    EXPECT_TRUE(near(edge, wantEdge, 2))
+                        << what << ": edge got " << str(edge) << " want " << str(wantEdge);
+                }
+            }
+}
+
+TEST(GraphicsCanvas, StartsTransparentAndFillsOpaqueBlackByDefault) {
+    Canvas c(6, 4);
+    ImageRef empty = c.makeImage();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->layout(), PixelLayout::Native);
+    EXPECT_EQ(empty->pixelAt(3, 2), Pixel{});
+    c.fillRect({0, 0, 3, 4});
+    ImageRef img = c.makeImage();
+    EXPECT_EQ(img->pixelAt(0, 0), opaque(0, 0, 0));
+    EXPECT_EQ(img->pixelAt(3, 0), Pixel{});
+}
+
+TEST(GraphicsCanvas, YUpPutsTheLowerHalfInTheBottomRowsAndDrawsPicturesUpright) {
+    // Top row red, bottom row blue, the rest green.
+    auto pic = makeImage(10, 10, PixelLayout::WorkingARGB, [](int, int y) {
+        return y == 0 ? opaque(255, 0, 0) : y == 9 ? opaque(0, 0, 255) : opaque(0, 255, 0);
+    });
+    Canvas c(10, 20);
+    c.drawImage(pic, {0, 0, 10, 10});
+    ImageRef img = c.makeImage();
+    EXPECT_EQ(img->pixelAt(4, 9), Pixel{});
+    EXPECT_EQ(img->pixelAt(4, 10), opaque(255, 0, 0));
+    EXPECT_EQ(img->pixelAt(4, 15), opaque(0, 255, 0));
+    EXPECT_EQ(img->pixelAt(4, 19), opaque(0, 0, 255));
+}
+
+TEST(GraphicsCanvas, PixelAlignedDrawIsAnExactCopyAtAnyScale) {
+    auto pic = makeImage(17, 9, PixelLayout::Native, [](int x, int y) {
+        uint8_t a = uint8_t(40 + 12 * x + y);
+        return Pixel{uint8_t(a * x / 16), uint8_t(a * y / 8), uint8_t(a / 2), a};
+    });
+    for (double scale : {1.0, 2.0}) {
+        Canvas c(20, 12, scale);
+        c.drawImage(pic, {3 / scale, 1 / scale, 17 / scale, 9 / scale});
+        ImageRef img = c.makeImage();
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 17; ++x)
+                // Canvas y-up: point y 1 is one row above the bottom, 2 rows below the top.
+                ASSERT_EQ(img->pixelAt(x + 3, y + 2), pic->pixelAt(x, y)) << x << "," << y << " scale " << scale;
+        EXPECT_EQ(img->pixelAt(2, 5), Pixel{});
+    }
+}
+
+TEST(GraphicsCanvas, StretchedPictureKeepsItsEdgeColoursWithoutFringes) {
+    auto pic = makeImage(2, 2, PixelLayout::Gray8, [](int x, int) { return x ? opaque(200, 200, 200) : opaque(40, 40, 40); });
+    Canvas c(64, 48);
+    c.drawImage(pic, {0, 0, 64, 48});
+    ImageRef img = c.makeImage();
+    for (int y : {0, 24, 47}) {
+        EXPECT_EQ(img->pixelAt(0, y), opaque(40, 40, 40));
+        EXPECT_EQ(img->pixelAt(63, y), opaque(200, 200, 200));
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(img->pixelAt(x, y).a, 255) << x << "," << y;
+        // Bilinear: the middle is between the two.
+        EXPECT_GT(img->pixelAt(32, y).r, 40);
+        EXPECT_LT(img->pixelAt(32, y).r, 200);
+    }
+}
+
+TEST(GraphicsCanvas, QuarterTurnPutsThePicturesTopEdgeOnTheRight) {
+    // W x H = 10 x 20 picture with a distinct colour per pixel, turned onto a 20 x 10 canvas.
+    auto pic = makeImage(10, 20, PixelLayout::Native, [](int x, int y) { return opaque(uint8_t(x * 25), uint8_t(y * 12), 7); });
+    Canvas c(20, 10);
+    c.translate(0, 10);
+    c.rotate(-std::numbers::pi / 2);
+    c.drawImage(pic, {0, 0, 10, 20});
+    ImageRef img = c.makeImage();
+    for (int py = 0; py < 20; ++py)
+        for (int px = 0; px < 10; ++px) ASSERT_EQ(img->pixelAt(19 - py, px), pic->pixelAt(px, py)) << px << "," << py;
+}
+
+TEST(GraphicsCanvas, TransformsComposeInUserSpace) {
+    Canvas c(8, 8);
+    c.translate(4, 0);
+    c.scaleBy(0.5, 2);
+    c.concat(1, 0, 0, 1, 2, 0); // two units right in the scaled space: one pixel
+    c.fillRect({0, 0, 2, 2});   // 1 x 4 pixels at x 5, y 0..3 from the bottom
+    ImageRef img = c.makeImage();
+    EXPECT_EQ(img->pixelAt(5, 7).a, 255);
+    EXPECT_EQ(img->pixelAt(5, 4).a, 255);
+    EXPECT_EQ(img->pixelAt(5, 3).a, 0);
+    EXPECT_EQ(img->pixelAt(4, 7).a, 0);
+    EXPECT_EQ(img->pixelAt(6, 7).a, 0);
+}
+
+TEST(GraphicsCanvas, MaskRulesDecideHowMuchPaintLands) {
+    // Three mask pixels, then the share of paint expected through each.
+    struct Case {
+        const char* name;
+        MaskRule rule;
+        PixelLayout layout;
+        std::array<Pixel, 3> mask;
+        std::array<int, 3> share;
+    };
+    const std::vector<Case> cases{
+        {"image mask, grey", MaskRule::ImageMask, PixelLayout::Gray8,
+         {opaque(0, 0, 0), opaque(128, 128, 128), opaque(255, 255, 255)}, {255, 127, 0}},
+        // The sample is the colour, whatever the alpha says.
+        {"image mask ignores alpha", MaskRule::ImageMask, PixelLayout::WorkingARGB,
+         {Pixel{200, 200, 200, 200}, Pixel{0, 0, 0, 0}, opaque(255, 255, 255)}, {55, 255, 0}},
+        {"coverage, grey", MaskRule::Coverage, PixelLayout::Gray8,
+         {opaque(0, 0, 0), opaque(128, 128, 128), opaque(255, 255, 255)}, {0, 128, 255}},
+        {"coverage, opaque colour picture reads its grey", MaskRule::Coverage, PixelLayout::Native,
+         {opaque(0, 0, 0), opaque(128, 128, 128), opaque(255, 255, 255)}, {0, 128, 255}},
+        {"coverage, picture with alpha reads its alpha", MaskRule::Coverage, PixelLayout::ExportRGBA,
+         {Pixel{0, 0, 0, 0}, Pixel{64, 64, 64, 64}, opaque(0, 0, 0)}, {0, 64, 255}},
+    };
+    for (const Case& t : cases) {
+        auto mask = makeImage(3, 1, t.layout, [&](int x, int) { return t.mask[x]; });
+        Canvas c(3, 1);
+        c.clipToMask({0, 0, 3, 1}, mask, t.rule);
+        c.setFillColor({1, 0, 0, 1});
+        c.fillRect({0, 0, 3, 1});
+        ImageRef img = c.makeImage();
+        for (int x = 0; x < 3; ++x) {
+            Pixel p = img->pixelAt(x, 0);
+            EXPECT_NEAR(p.a, t.share[x], 1) << t.name << " pixel " << x;
+            EXPECT_EQ(p.r, p.a) << t.name << " pixel " << x; // premultiplied red
+        }
+    }
+}
+
+TEST(GraphicsCanvas, ClipsCombineAndBlockOutsideTheirRectangle) {
+    auto half = makeImage(1, 1, PixelLayout::Gray8, [](int, int) { return opaque(128, 128, 128); });
+    Canvas c(10, 10);
+    c.clipToMask({0, 0, 10, 10}, half, MaskRule::Coverage);
+    c.clipToMask({0, 0, 5, 10}, half, MaskRule::Coverage);
+    c.clipToMask({0, 0, 10, 10}, nullptr, MaskRule::Coverage); // no mask: clip unchanged
+    c.fillRect({0, 0, 10, 10});
+    ImageRef img = c.makeImage();
+    EXPECT_NEAR(img->pixelAt(2, 5).a, 64, 1);
+    EXPECT_EQ(img->pixelAt(7, 5).a, 0);
+}
+
+TEST(GraphicsCanvas, MaskClipAppliesToPicturesWithGlobalAlpha) {
+    auto mask = makeImage(2, 1, PixelLayout::Gray8, [](int x, int) { return x ? opaque(0, 0, 0) : opaque(255, 255, 255); });
+    auto pic = makeImage(1, 1, PixelLayout::Native, [](int, int) { return opaque(0, 0, 255); });
+    Canvas c(2, 1);
+    c.clipToMask({0, 0, 2, 1}, mask, MaskRule::ImageMask);
+    c.setAlpha(0.5);
+    c.drawImage(pic, {0, 0, 2, 1});
+    ImageRef img = c.makeImage();
+    EXPECT_EQ(img->pixelAt(0, 0), Pixel{});
+    EXPECT_NEAR(img->pixelAt(1, 0).a, 128, 1);
+    EXPECT_NEAR(img->pixelAt(1, 0).b, 128, 1);
+}
+
+TEST(GraphicsCanvas, RestoreStateBringsBackClipBlendModeAlphaAndTransform) {
+    auto black = makeImage(1, 1, PixelLayout::Gray8, [](int, int) { return opaque(0, 0, 0); });
+    Canvas c(4, 4);
+    c.setFillColor({0, 1, 0, 1});
+    c.saveState();
+    c.clipToMask({0, 0, 4, 4}, black, MaskRule::Coverage);
+    c.setBlendMode(BlendMode::Multiply);
+    c.setAlpha(0.25);
+    c.setFillColor({1, 0, 0, 1});
+    c.translate(100, 100);
+    c.restoreState();
+    c.restoreState(); // one too many: ignored
+    c.fillRect({0, 0, 4, 4});
+    EXPECT_EQ(c.makeImage()->pixelAt(1, 1), opaque(0, 255, 0));
+}
+
+TEST(GraphicsCanvas, DegenerateInputDrawsNothingAndDoesNotPoisonTheCanvas) {
+    Canvas c(4, 4);
+    c.drawImage(nullptr, {0, 0, 4, 4});
+    c.fillRect({0, 0, 0, 4});
+    c.fillRect({0, 0, NAN, 4});
+    c.saveState();
+    c.scaleBy(0, 0); // singular while it lasts
+    c.fillRect({0, 0, 4, 4});
+    c.restoreState();
+    EXPECT_EQ(c.makeImage()->pixelAt(1, 1), Pixel{});
+    c.fillRect({0, 0, 4, 4});
+    EXPECT_EQ(c.makeImage()->pixelAt(1, 1), opaque(0, 0, 0));
+}
+
+TEST(GraphicsCanvas, InvalidSizesGiveAnInertCanvas) {
+    struct Case { int w, h; double scale; };
+    auto pic = makeImage(2, 2, PixelLayout::Native, [](int, int) { return opaque(1, 2, 3); });
+    for (Case t : std::vector<Case>{{0, 0, 1}, {0, 10, 1}, {10, -3, 1}, {100000, 100000, 1},
+                                    {INT_MAX, INT_MAX, 1}, {10, 10, 0}, {10, 10, NAN}}) {
+        Canvas c(t.w, t.h, t.scale);
+        EXPECT_FALSE(c.isValid()) << t.w << " x " << t.h << " @ " << t.scale;
+        c.setFillColor({1, 0, 0, 1});
+        c.fillRect({0, 0, 10, 10});
+        c.drawImage(pic, {0, 0, 10, 10});
+        c.clipToMask({0, 0, 10, 10}, pic, MaskRule::Coverage);
+        c.rotate(1);
+        c.saveState();
+        c.restoreState();
+        EXPECT_FALSE(c.makeImage());
+    }
+}
+
+// Large canvases draw in bands on several threads; the pixels must be those of one pass.
+TEST(GraphicsCanvas, BandedDrawingMatchesSingleThreadedDrawing) {
+    const int W = 700, H = 500; // over the banding threshold
+    auto backdrop = makeImage(W, H, PixelLayout::Native, [](int x, int y) {
+        return opaque(uint8_t(x * 255 / W), uint8_t(y * 255 / H), uint8_t((x + y) % 256));
+    });
+    auto picture = makeImage(333, 211, PixelLayout::ExportRGBA, [](int x, int y) {
+        uint8_t a = uint8_t(128 + (x * y) % 128);
+        return Pixel{uint8_t((x * 3) % (a + 1)), uint8_t((y * 5) % (a + 1)), uint8_t(a / 3), a};
+    });
+    auto mask = makeImage(64, 48, PixelLayout::Gray8, [](int x, int y) {
+        uint8_t g = uint8_t((x * 4 + y * 5) % 256);
+        return opaque(g, g, g);
+    });
+    auto render = [&](bool banded, BlendMode mode) {
+        Canvas c(W, H);
+        c.setBandedDrawing(banded);
+        c.drawImage(backdrop, {0, 0, W, H});
+        c.clipToMask({20, 10, W - 40, H - 20}, mask, MaskRule::Coverage);
+        c.setBlendMode(mode);
+        c.setAlpha(0.7);
+        c.drawImage(picture, {0, 0, W, H}); // stretched
+        c.setFillColor({0.2, 0.5, 0.9, 0.8});
+        c.fillRect({100.5, 50.25, 300, 300.5});
+        c.translate(W / 2.0, H / 2.0);
+        c.rotate(0.3);
+        c.drawImage(picture, {-150, -100, 300, 200});
+        c.translate(0, 40);
+        c.rotate(-std::numbers::pi / 2);
+        c.drawImage(picture, {0, 0, 333, 211});
+        return c.makeImage();
+    };
+    for (BlendMode mode : kModes) {
+        ImageRef one = render(false, mode), bands = render(true, mode);
+        ASSERT_TRUE(one && bands);
+        int differing = 0;
+        for (int y = 0; y < H; ++y) differing += std::memcmp(one->row(y), bands->row(y), size_t(W) * 4) != 0;
+        EXPECT_EQ(differing, 0) << "mode " << int(mode) << ": rows differing";
+    }
+}

@@ -1,0 +1,364 @@
+#include "platform/imageio/ImageIO.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Straight (unpremultiplied) colours of a small test picture, with opaque, half-transparent
+// and fully transparent pixels; every channel differs so a swapped order shows.
+QRgb straightAt(int x, int y) {
+    const int a = (x + y) % 5 == 0 ? 128 : (x == 1 && y == 2) ? 0 : 255;
+    if (a == 0) return 0;
+    return qRgba(20 + 30 * x, 200 - 25 * y, (x * 40 + y * 15) % 256, a);
+}
+
+constexpr int kW = 7, kH = 5;
+
+QImage straightPicture() {
+    QImage img(kW, kH, QImage::Format_ARGB32);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) img.setPixel(x, y, straightAt(x, y));
+    return img;
+}
+
+Pixel premultipliedAt(int x, int y) {
+    const QRgb p = qPremultiply(straightAt(x, y));
+    return {uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), uint8_t(qAlpha(p))};
+}
+
+ImageRef picture(PixelLayout layout) {
+    auto img = PixelImage::create(kW, kH, layout);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) img->setPixel(x, y, premultipliedAt(x, y));
+    return img;
+}
+
+QByteArray encoded(const QImage& img, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&buffer, format)) << format;
+    return bytes;
+}
+
+// A smooth opaque picture, kind to JPEG.
+QImage smoothPicture(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 128));
+    return img;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+// A PNG with only a header, claiming w x h pixels of the given depth and colour type.
+QByteArray pngHeader(quint32 w, quint32 h, quint8 depth, quint8 colourType) {
+    QByteArray ihdr("IHDR");
+    char body[13] = {};
+    qToBigEndian(w, body);
+    qToBigEndian(h, body + 4);
+    body[8] = char(depth);
+    body[9] = char(colourType);
+    ihdr.append(body, 13);
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    char len[4];
+    qToBigEndian(quint32(13), len);
+    png.append(len, 4).append(ihdr);
+    // CRC-32 over type and data.
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : ihdr) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    char crcBytes[4];
+    qToBigEndian(crc ^ 0xFFFFFFFFu, crcBytes);
+    png.append(crcBytes, 4);
+    return png;
+}
+
+// A 24-bit BMP header claiming w x h pixels, with no pixel data.
+QByteArray bmpHeader(qint32 w, qint32 h) {
+    QByteArray bmp(54, '\0');
+    char* d = bmp.data();
+    d[0] = 'B';
+    d[1] = 'M';
+    qToLittleEndian(quint32(54), d + 2);
+    qToLittleEndian(quint32(54), d + 10);
+    qToLittleEndian(quint32(40), d + 14);
+    qToLittleEndian(w, d + 18);
+    qToLittleEndian(h, d + 22);
+    qToLittleEndian(quint16(1), d + 26);
+    qToLittleEndian(quint16(24), d + 28);
+    return bmp;
+}
+
+// An uncompressed grey TIFF with one page per entry (width, height, grey level).
+QByteArray multiPageTiff(const std::vector<std::array<int, 3>>& pages) {
+    QByteArray tiff("II*\0\0\0\0\0", 8);
+    auto put16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); tiff.append(b, 2); };
+    auto put32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); tiff.append(b, 4); };
+    qsizetype linkAt = 4; // where the offset of the next directory goes
+    for (const auto& [w, h, grey] : pages) {
+        const quint32 pixelsAt = quint32(tiff.size());
+        tiff.append(QByteArray(w * h, char(grey)));
+        if (tiff.size() % 2) tiff.append('\0');
+        qToLittleEndian(quint32(tiff.size()), tiff.data() + linkAt);
+        const std::vector<std::array<quint32, 3>> entries = {
+            {256, 3, quint32(w)}, {257, 3, quint32(h)}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+            {273, 4, pixelsAt}, {277, 3, 1}, {278, 3, quint32(h)}, {279, 4, quint32(w * h)}};
+        put16(quint16(entries.size()));
+        for (const auto& [tag, type, value] : entries) {
+            put16(quint16(tag));
+            put16(quint16(type));
+            put32(1);
+            if (type == 3) {
+                put16(quint16(value));
+                put16(0);
+            } else {
+                put32(value);
+            }
+        }
+        linkAt = tiff.size();
+        put32(0);
+    }
+    return tiff;
+}
+
+class ImageIO : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(ImageIO, TiffPluginIsInstalled) {
+    ASSERT_TRUE(QImageWriter::supportedImageFormats().contains("tiff"))
+        << "Qt finds no TIFF writer: install qt6-image-formats-plugins";
+}
+
+TEST_F(ImageIO, ReadsByContentWhateverTheNameWithColoursPremultiplied) {
+    writeFile(path("photo.jpg"), encoded(straightPicture(), "png"));
+    const ImageRef img = readFirstImage(str(path("photo.jpg")));
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->layout(), PixelLayout::Native);
+    ASSERT_EQ(img->width(), kW);
+    ASSERT_EQ(img->height(), kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(img->pixelAt(x, y), premultipliedAt(x, y)) << x << "," << y;
+
+    const ImageRef fromData = readFirstImageFromData(encoded(smoothPicture(16, 12), "jpeg").toStdString());
+    ASSERT_TRUE(fromData);
+    EXPECT_EQ(fromData->width(), 16);
+    EXPECT_EQ(fromData->height(), 12);
+}
+
+TEST_F(ImageIO, DecodesA48MegapixelPhoto) {
+    // 144 MB of pixels: above Qt's own default allocation limit, well within ours.
+    QImage big(8000, 6000, QImage::Format_RGB32);
+    big.fill(qRgb(10, 120, 230));
+    const ImageRef img = readFirstImageFromData(encoded(big, "jpeg").toStdString());
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->width(), 8000);
+    EXPECT_EQ(img->height(), 6000);
+    const Pixel p = img->pixelAt(7999, 5999);
+    EXPECT_NEAR(p.b, 230, 3);
+    EXPECT_EQ(p.a, 255);
+}
+
+TEST_F(ImageIO, MultiPageTiffGivesTheFirstPage) {
+    writeFile(path("pages.tif"), multiPageTiff({{2, 3, 50}, {4, 4, 200}}));
+    const ImageRef img = readFirstImage(str(path("pages.tif")));
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->width(), 2);
+    EXPECT_EQ(img->height(), 3);
+    EXPECT_EQ(img->pixelAt(1, 2), (Pixel{50, 50, 50, 255}));
+}
+
+TEST_F(ImageIO, RefusesWhatIsNoCompletePicture) {
+    const QByteArray jpeg = encoded(smoothPicture(64, 48), "jpeg");
+    const QByteArray png = encoded(straightPicture(), "png");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"a zero-byte file", QByteArray()},
+        {"text named as a JPEG", QByteArray("this is not a picture\n")},
+        {"a JPEG cut in half", jpeg.left(jpeg.size() / 2)},
+        {"a JPEG without its last two bytes", jpeg.left(jpeg.size() - 2)},
+        {"a PNG cut in half", png.left(png.size() / 2)},
+        {"a PNG header claiming 60000 x 60000", pngHeader(60000, 60000, 8, 6)},
+        {"a BMP header claiming 60000 x 60000", bmpHeader(60000, 60000)},
+        // Within the pixel limit, but 16-bit RGBA needs two gigabytes: the allocation limit.
+        {"a 16-bit PNG header claiming 16384 x 16384", pngHeader(16384, 16384, 16, 6)},
+    };
+    for (const Case& c : cases) {
+        writeFile(path("bad.jpg"), c.bytes);
+        EXPECT_FALSE(readFirstImage(str(path("bad.jpg")))) << c.what;
+        EXPECT_FALSE(readFirstImageFromData(c.bytes.toStdString())) << c.what;
+    }
+    EXPECT_FALSE(readFirstImage(""));
+    EXPECT_FALSE(readFirstImage(str(path("missing.png"))));
+    EXPECT_FALSE(readFirstImage(str(dir.path())));
+    // The complete JPEG the cut ones came from does load.
+    EXPECT_TRUE(readFirstImageFromData(jpeg.toStdString()));
+}
+
+TEST_F(ImageIO, ReadsFromSeveralThreadsAtOnce) {
+    writeFile(path("a.png"), encoded(straightPicture(), "png"));
+    writeFile(path("b.jpg"), encoded(smoothPicture(300, 200), "jpeg"));
+    std::atomic<int> good{0};
+    auto work = [&] {
+        for (int i = 0; i < 10; ++i) {
+            ImageRef a = readFirstImage(str(path("a.png")));
+            ImageRef b = readFirstImage(str(path("b.jpg")));
+            if (a && b && a->pixelAt(3, 1) == premultipliedAt(3, 1) && b->width() == 300) ++good;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(good.load(), 50);
+}
+
+TEST_F(ImageIO, WritesStraightColoursFromEveryLayout) {
+    const struct {
+        ImageFormat format;
+        const char* name;
+    } formats[] = {{ImageFormat::PNG, "png"}, {ImageFormat::TIFF, "tiff"}};
+    for (PixelLayout layout : {PixelLayout::Native, PixelLayout::WorkingARGB, PixelLayout::ExportRGBA}) {
+        for (const auto& f : formats) {
+            const QString file = path(QStringLiteral("out.") + f.name);
+            std::string error;
+            ASSERT_TRUE(writeImage(picture(layout), str(file), f.format, 0.9, &error)) << error;
+            // Read by Qt itself in straight ARGB: what any other program sees.
+            const QImage back = QImage(file).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(back.size(), QSize(kW, kH)) << f.name;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const QRgb want = straightAt(x, y), got = back.pixel(x, y);
+                    SCOPED_TRACE(testing::Message() << f.name << " layout " << int(layout) << " at " << x << "," << y);
+                    ASSERT_EQ(qAlpha(got), qAlpha(want));
+                    if (qAlpha(want) == 0) continue;
+                    // Half-transparent colours went through premultiplied bytes: one step either way.
+                    const int tol = qAlpha(want) == 255 ? 0 : 1;
+                    EXPECT_NEAR(qRed(got), qRed(want), tol);
+                    EXPECT_NEAR(qGreen(got), qGreen(want), tol);
+                    EXPECT_NEAR(qBlue(got), qBlue(want), tol);
+                }
+        }
+    }
+    // Grey comes out as opaque grey.
+    auto grey = PixelImage::create(3, 2, PixelLayout::Gray8);
+    grey->mutableRow(1)[2] = 77;
+    ASSERT_TRUE(writeImage(grey, str(path("grey.png")), ImageFormat::PNG));
+    EXPECT_EQ(QImage(path("grey.png")).pixel(2, 1), qRgb(77, 77, 77));
+}
+
+TEST_F(ImageIO, WritesJpegAtTheGivenQuality) {
+    const QImage smooth = smoothPicture(96, 64);
+    auto img = PixelImage::create(96, 64, PixelLayout::ExportRGBA);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x) {
+            const QRgb p = smooth.pixel(x, y);
+            img->setPixel(x, y, {uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), 255});
+        }
+    ASSERT_TRUE(writeImage(img, str(path("high.jpg")), ImageFormat::JPEG, 1.0));
+    ASSERT_TRUE(writeImage(img, str(path("low.jpg")), ImageFormat::JPEG, 0.1));
+    EXPECT_LT(QFileInfo(path("low.jpg")).size(), QFileInfo(path("high.jpg")).size());
+    const ImageRef back = readFirstImage(str(path("high.jpg")));
+    ASSERT_TRUE(back);
+    for (int y = 0; y < 64; y += 7)
+        for (int x = 0; x < 96; x += 5) {
+            const Pixel got = back->pixelAt(x, y);
+            const QRgb want = smooth.pixel(x, y);
+            EXPECT_NEAR(got.r, qRed(want), 4);
+            EXPECT_NEAR(got.g, qGreen(want), 4);
+            EXPECT_NEAR(got.b, qBlue(want), 4);
+        }
+}
+
+TEST_F(ImageIO, ReplacesAnExistingFile) {
+    writeFile(path("out.png"), "old contents");
+    ASSERT_TRUE(writeImage(picture(PixelLayout::Native), str(path("out.png")), ImageFormat::PNG));
+    EXPECT_EQ(QImage(path("out.png")).size(), QSize(kW, kH));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.png"});
+}
+
+TEST_F(ImageIO, FailedWriteSaysWhyAndLeavesTheOldFileAlone) {
+    const QByteArray old("the user's earlier picture");
+    writeFile(path("keep.jpg"), old);
+    writeFile(path("plain.txt"), "a file, not a folder");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    const ImageRef img = picture(PixelLayout::Native);
+    // JPEG cannot hold a picture this wide: the encoder fails after the file was begun.
+    const ImageRef tooWide = PixelImage::create(70000, 1, PixelLayout::Native);
+
+    struct Case {
+        const char* what;
+        ImageRef image;
+        QString target;
+        ImageFormat format;
+        QString named; // what the message must name
+    };
+    const std::vector<Case> cases = {
+        {"no picture", nullptr, path("keep.jpg"), ImageFormat::JPEG, path("keep.jpg")},
+        {"the encoder fails", tooWide, path("keep.jpg"), ImageFormat::JPEG, path("keep.jpg")},
+        {"the target is a folder", img, path("folder.png"), ImageFormat::PNG, path("folder.png")},
+        {"the folder is a file", img, path("plain.txt/out.png"), ImageFormat::PNG, path("plain.txt")},
+        {"the folder is missing", img, path("no/such/out.png"), ImageFormat::PNG, path("no/such")},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(writeImage(c.image, str(c.target), c.format, 0.9, &error)) << c.what;
+        EXPECT_NE(error.find(str(c.named)), std::string::npos) << c.what << ": " << error;
+        EXPECT_FALSE(writeImage(c.image, str(c.target), c.format)) << c.what; // no error wanted
+    }
+    EXPECT_EQ(fileBytes(path("keep.jpg")), old);
+    EXPECT_TRUE(QFileInfo(path("folder.png")).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "a temporary file was left";
+}
+
+TEST_F(ImageIO, ReadOnlyFolderKeepsItsFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    writeFile(path("keep.png"), "earlier");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    std::string error;
+    const bool ok = writeImage(picture(PixelLayout::Native), str(path("keep.png")), ImageFormat::PNG, 0.9, &error);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find(str(dir.path())), std::string::npos) << error;
+    EXPECT_EQ(fileBytes(path("keep.png")), QByteArray("earlier"));
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+// The document model and the picture helpers it rests on.
+#include "Model/SketchImageModel.h"
+#include "Model/Utilities.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// A photo with a quadrant pattern so orientation can be told: top-left red, top-right green,
+// bottom-left blue, bottom-right white.
+QImage quadrantPhoto(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool right = x >= w / 2, bottom = y >= h / 2;
+            QRgb c = !bottom ? (right ? qRgb(0, 255, 0) : qRgb(255, 0, 0)) : (right ? qRgb(255, 255, 255) : qRgb(0, 0, 255));
+            img.setPixel(x, y, c);
+        }
+    return img;
+}
+
+struct ScaleGuard {
+    explicit ScaleGuard(double s) : old(screenScaleFactor()) { setScreenScaleFactor(s); }
+    ~ScaleGuard() { setScreenScaleFactor(old); }
+    double old;
+};
+
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+    std::string writePhoto(const char* name, const QImage& img) const {
+        const std::string p = path(name);
+        EXPECT_TRUE(img.save(QString::fromStdString(p)));
+        return p;
+    }
+    std::string writeBytes(const char* name, const QByteArray& bytes) const {
+        QFile f(QString::fromStdString(path(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path(name);
+    }
+    void load(SketchImageModel& model, const std::string& p) {
+        model.setImagepath(p);
+        model.initAllImages();
+    }
+    QTemporaryDir dir;
+};
+
+void expectNear(Pixel p, int r, int g, int b, int tol = 2) {
+    EXPECT_NEAR(p.r, r, tol);
+    EXPECT_NEAR(p.g, g, tol);
+    EXPECT_NEAR(p.b, b, tol);
+}
+
+} // namespace
+
+TEST(Utilities, ResizeRowLengthAndSize) {
+    struct Case { float w; int width; int rowBytes; } cases[] = {
+        {100.2f, 100, 400}, {100.25f, 100, 404}, {462.75f, 462, 1852}, {10.0f, 10, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.w);
+        EXPECT_EQ(scaledRowBytes(c.w), c.rowBytes);
+        ImageRef img = createScaledCGImage(nullptr, c.w, 50);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->width(), c.width);
+        EXPECT_EQ(img->height(), 50);
+        EXPECT_EQ(img->bytesPerRow(), c.rowBytes);
+        EXPECT_EQ(img->layout(), PixelLayout::WorkingARGB);
+    }
+}
+
+TEST(Utilities, ResizeOfNothingIsTransparentAndZeroSideIsNothing) {
+    ImageRef img = createScaledCGImage(nullptr, 10, 10);
+    ASSERT_TRUE(img);
+    for (size_t i = 0; i < img->byteCount(); ++i) ASSERT_EQ(img->data()[i], 0);
+    EXPECT_FALSE(createScaledCGImage(nullptr, 0, 10));
+    EXPECT_FALSE(createScaledCGImage(nullptr, 10, 0.5f));
+}
+
+TEST(Utilities, ResizeStretchesAndCopyRepacksRows) {
+    auto src = PixelImage::create(4, 2, PixelLayout::Native);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) src->setPixel(x, y, {200, 100, 50, 255});
+    ImageRef scaled = createScaledCGImage(src, 100.25f, 50);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->bytesPerRow(), 404);
+    expectNear(scaled->pixelAt(50, 25), 200, 100, 50);
+    EXPECT_EQ(scaled->pixelAt(99, 49).a, 255);
+
+    ImageRef copy = createARGBImageFromCGImage(scaled);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->bytesPerRow(), 400);
+    EXPECT_EQ(copy->layout(), PixelLayout::WorkingARGB);
+    EXPECT_EQ(copy->pixelAt(7, 3), scaled->pixelAt(7, 3));
+    // The working layout stores A, R, G, B.
+    const uint8_t* p = copy->row(0);
+    EXPECT_EQ(p[0], 255);
+    EXPECT_NEAR(p[1], 200, 2);
+    EXPECT_FALSE(createARGBImageFromCGImage(nullptr));
+}
+
+TEST(Utilities, DisplayConversionFollowsTheCanvasRule) {
+    ScaleGuard two(2.0);
+    auto src = PixelImage::create(1500, 1125, PixelLayout::Native);
+    DisplayImageRef d2 = createNSImageFromCGImageInScale(src, 2);
+    EXPECT_EQ(d2->size(), (Size{750, 562}));
+    ImageRef back = createCGImageFromNSImage(d2);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width(), 1500);
+    EXPECT_EQ(back->height(), 1124);
+
+    setScreenScaleFactor(1.0);
+    DisplayImageRef d1 = createNSImageFromCGImageInScale(src, 1);
+    EXPECT_EQ(d1->size(), (Size{1500, 1125}));
+    EXPECT_EQ(imageHeight(createCGImageFromNSImage(d1)), 1125);
+
+    EXPECT_EQ(createNSImageFromCGImageInScale(nullptr, 1)->size(), (Size{0, 0}));
+    EXPECT_FALSE(createCGImageFromNSImage(DisplayImage::create()));
+    EXPECT_FALSE(createCGImageFromNSImage(DisplayImage::create({20, 20})));
+}
+
+TEST(Utilities, ExportCanvasStartsZeroAndReportsFailures) {
+    auto ctx = createBitmapContext(800, 600);
+    ASSERT_TRUE(ctx);
+    ImageRef img = createExportImage(*ctx);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->byteCount(), 1920000u);
+    for (size_t i = 0; i < img->byteCount(); ++i) ASSERT_EQ(img->data()[i], 0);
+
+    ctx->setFillColor({1, 0, 0, 1});
+    ctx->fillRect({0, 0, 800, 600});
+    img = createExportImage(*ctx);
+    EXPECT_EQ(img->layout(), PixelLayout::ExportRGBA);
+    EXPECT_EQ(img->row(0)[0], 255); // R first
+    EXPECT_EQ(img->row(0)[3], 255); // A last
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(createBitmapContext(0, 600));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Context not created!");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(createBitmapContext(200000, 200000));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Memory not allocated!");
+}
+
+TEST(Utilities, GreyCopyPadsRowsToSixteen) {
+    auto src = PixelImage::create(10, 3, PixelLayout::Native);
+    src->setPixel(0, 0, {255, 255, 255, 255});
+    ImageRef grey = createGrayImageFromCGImage(src);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->bytesPerRow(), 16);
+    EXPECT_EQ(grey->row(0)[0], 255);
+    EXPECT_FALSE(createGrayImageFromCGImage(nullptr));
+}
+
+TEST(Model, FitsPhotosInto1500) {
+    struct Case { int w, h, fw, fh; float ratio; } cases[] = {
+        {4000, 3000, 1500, 1125, 1.3333333730697632f}, {3000, 4000, 1125, 1500, 0.75f},
+        {800, 600, 800, 600, 1.3333333730697632f},     {1500, 1500, 1500, 1500, 1.0f},
+        {1501, 1501, 1500, 1500, 1.0f},                {1920, 1080, 1500, 843, 1.7793594598770142f},
+        {1234, 4000, 462, 1500, 0.30799999833106995f}, {1501, 1000, 1500, 999, 1.5015015602111816f},
+        {800, 1200, 800, 1200, 0.6666666865348816f}};
+    ScaleGuard one(1.0);
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        QImage photo(c.w, c.h, QImage::Format_RGB32);
+        photo.fill(qRgb(120, 130, 140));
+        const QString p = dir.filePath("photo.jpg");
+        ASSERT_TRUE(photo.save(p, "JPEG", 50));
+        SketchImageModel model;
+        model.setImagepath(p.toStdString());
+        model.initAllImages();
+        for (const ImageRef& img : {model.originImgRef(), model.currentImgRef(), model.grayscaleImgRef(), model.differenceImgRef()}) {
+            ASSERT_TRUE(img);
+            EXPECT_EQ(img->width(), c.fw);
+            EXPECT_EQ(img->height(), c.fh);
+        }
+        EXPECT_EQ(model.imageWHBili(), double(c.ratio));
+        EXPECT_EQ(model.originImage(), model.currentImage());
+        EXPECT_EQ(model.rotationTimes(), 0);
+    }
+}
+
+TEST(Model, UpdateSizeFitsWithoutEnlarging) {
+    SketchImageModel model;
+    struct Case { Size box, size, fitted; } cases[] = {
+        {{1500, 1500}, {1500, 1000}, {1500, 1000}},
+        {{1500, 1500}, {1000, 1500}, {1000, 1500}},
+        {{1500, 1500}, {3000, 2001}, {1500, 1000.5}},
+        {{1500, 1500}, {1920, 1080}, {1500, 843.75}},
+        {{1500, 1500}, {1234, 4000}, {462.75, 1500}},
+        {{1500, 1500}, {1501, 1000}, {1500, 999.3337774816789}},
+        {{1500, 1500}, {800, 600}, {800, 600}},
+    };
+    for (const auto& c : cases) {
+        Size s = model.updateSize(c.box, c.size);
+        EXPECT_DOUBLE_EQ(s.width, c.fitted.width);
+        EXPECT_DOUBLE_EQ(s.height, c.fitted.height);
+    }
+}
+
+TEST_F(ModelTest, GreyIsLuminosityAndDifferenceIsItsInverse) {
+    ScaleGuard one(1.0);
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(qRgb(200, 50, 50));
+    SketchImageModel model;
+    load(model, writePhoto("red.png", photo));
+    // PDF luminosity: 0.3 R + 0.59 G + 0.11 B.
+    const int grey = int(std::lround(0.3 * 200 + 0.59 * 50 + 0.11 * 50));
+    expectNear(model.grayscaleImgRef()->pixelAt(20, 15), grey, grey, grey);
+    EXPECT_EQ(model.grayscaleImgRef()->pixelAt(20, 15).a, 255);
+    expectNear(model.differenceImgRef()->pixelAt(20, 15), 255 - grey, 255 - grey, 255 - grey);
+    expectNear(model.currentImgRef()->pixelAt(20, 15), 200, 50, 50);
+}
+
+TEST_F(ModelTest, ScaleTwoSizes) {
+    ScaleGuard two(2.0);
+    QImage photo(1920, 1080, QImage::Format_RGB32);
+    photo.fill(qRgb(90, 90, 90));
+    SketchImageModel model;
+    load(model, writePhoto("wide.png", photo));
+    EXPECT_EQ(model.scale(), 2.0);
+    EXPECT_EQ(model.originImage()->size(), (Size{750, 421}));
+    EXPECT_EQ(imageWidth(model.originImgRef()), 1500);
+    EXPECT_EQ(imageHeight(model.originImgRef()), 842);
+    EXPECT_EQ(imageHeight(model.currentImgRef()), 842);
+    EXPECT_EQ(imageWidth(model.grayscaleImgRef()), 1500);
+    EXPECT_EQ(imageHeight(model.grayscaleImgRef()), 843);
+    EXPECT_EQ(imageHeight(model.differenceImgRef()), 843);
+    EXPECT_EQ(model.imageWHBili(), 1.7814726829528809);
+}
+
+TEST_F(ModelTest, UnreadableFilesLeaveTheModelEmptyAndAGoodPhotoLoadsNext) {
+    ScaleGuard one(1.0);
+    QByteArray jpeg;
+    {
+        QImage photo = quadrantPhoto(64, 48);
+        QFile f(QString::fromStdString(writePhoto("good.jpg", photo)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        jpeg = f.readAll();
+    }
+    QByteArray png;
+    {
+        QFile f(QString::fromStdString(writePhoto("good.png", quadrantPhoto(64, 48))));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        png = f.readAll();
+    }
+    // A PNG header that claims 60000 x 60000 pixels.
+    QByteArray huge = png.left(33);
+    huge[16] = 0; huge[17] = 0; huge[18] = char(0xEA); huge[19] = char(0x60);
+    huge[20] = 0; huge[21] = 0; huge[22] = char(0xEA); huge[23] = char(0x60);
+    QDir(dir.path()).mkdir("folder.jpg");
+
+    const std::string bad[] = {
+        path("missing.jpg"),
+        path("folder.jpg"),
+        writeBytes("empty.jpg", {}),
+        writeBytes("text.jpg", "this is not a picture\n"),
+        writeBytes("truncated.jpg", jpeg.left(jpeg.size() / 3)),
+        writeBytes("truncated.png", png.left(png.size() / 3)),
+        writeBytes("huge.png", huge),
+        "",
+    };
+    SketchImageModel model;
+    for (const std::string& p : bad) {
+        SCOPED_TRACE(p);
+        load(model, p);
+        EXPECT_FALSE(model.originImgRef());
+        EXPECT_FALSE(model.currentImgRef());
+        EXPECT_FALSE(model.grayscaleImgRef());
+        EXPECT_FALSE(model.differenceImgRef());
+        EXPECT_EQ(model.currentImage()->size(), (Size{0, 0}));
+        EXPECT_TRUE(std::isnan(model.imageWHBili()));
+        EXPECT_EQ(model.rotationTimes(), 0);
+    }
+    load(model, path("good.png"));
+    ASSERT_TRUE(model.currentImgRef());
+    EXPECT_EQ(model.currentImgRef()->width(), 64);
+}
+
+TEST_F(ModelTest, QuarterTurnsTurnAllFourImagesClockwise) {
+    ScaleGuard one(1.0);
+    SketchImageModel model;
+    load(model, writePhoto("q.png", quadrantPhoto(1200, 800)));
+    EXPECT_EQ(model.imageWHBili(), 1.5);
+    model.rotationImage();
+    for (const ImageRef& img : {model.originImgRef(), model.currentImgRef(), model.grayscaleImgRef(), model.differenceImgRef()}) {
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->width(), 800);
+        EXPECT_EQ(img->height(), 1200);
+    }
+    EXPECT_EQ(model.imageWHBili(), double(800.0f / 1200.0f));
+    EXPECT_EQ(model.rotationTimes(), 0); // the controller counts clicks
+    // Clockwise: the top-left red quadrant is now at the top right, blue at the top left.
+    const ImageRef cur = model.currentImgRef();
+    expectNear(cur->pixelAt(700, 100), 255, 0, 0);
+    expectNear(cur->pixelAt(100, 100), 0, 0, 255);
+    expectNear(cur->pixelAt(700, 1100), 0, 255, 0);
+}
+
+TEST_F(ModelTest, SavePathTurnsMatchThePreview) {
+    ScaleGuard one(1.0);
+    auto photo = quadrantPhoto(60, 40).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    auto src = PixelImage::create(60, 40, PixelLayout::Native);
+    for (int y = 0; y < 40; ++y) memcpy(src->mutableRow(y), photo.constScanLine(y), 240);
+    SketchImageModel model;
+    // Where the red quadrant (top-left of the photo) lands, per number of clicks.
+    struct Case { int n, w, h, redX, redY; } cases[] = {
+        {0, 60, 40, 10, 10}, {1, 40, 60, 30, 10}, {2, 60, 40, 50, 30}, {3, 40, 60, 10, 50}, {4, 60, 40, 10, 10}, {7, 40, 60, 10, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        ImageRef turned = model.doImage(src, c.n);
+        ASSERT_TRUE(turned);
+        EXPECT_NE(turned, ImageRef(src));
+        EXPECT_EQ(turned->layout(), PixelLayout::WorkingARGB);
+        EXPECT_EQ(turned->width(), c.w);
+        EXPECT_EQ(turned->height(), c.h);
+        expectNear(turned->pixelAt(c.redX, c.redY), 255, 0, 0);
+    }
+    // One preview turn agrees with one save-path turn.
+    ImageRef preview = createCGImageFromNSImage(model.rotationImageFromCGImage(src, 90));
+    ImageRef saved = model.doImage(src, 1);
+    ASSERT_TRUE(preview);
+    for (int y = 0; y < 60; y += 7)
+        for (int x = 0; x < 40; x += 7) EXPECT_EQ(preview->pixelAt(x, y), saved->pixelAt(x, y));
+    EXPECT_FALSE(model.doImage(nullptr, 1));
+}
+
+TEST_F(ModelTest, TwoFlipsGiveThePictureBack) {
+    for (double s : {1.0, 2.0}) {
+        ScaleGuard guard(s);
+        SketchImageModel model;
+        load(model, writePhoto("f.png", quadrantPhoto(120, 80)));
+        const ImageRef before = model.currentImgRef();
+        const ImageRef origin = model.originImgRef();
+        model.flipVerticalImage();
+        const ImageRef once = model.currentImgRef();
+        ASSERT_TRUE(once);
+        EXPECT_EQ(once->width(), before->width());
+        expectNear(once->pixelAt(10, 70), 255, 0, 0); // red now at the bottom left
+        model.flipVerticalImage();
+        model.flipHorizonImage();
+        expectNear(model.currentImgRef()->pixelAt(110, 10), 255, 0, 0); // red at the top right
+        model.flipHorizonImage();
+        const ImageRef after = model.currentImgRef();
+        for (int y = 0; y < before->height(); y += 9)
+            for (int x = 0; x < before->width(); x += 9) EXPECT_EQ(after->pixelAt(x, y), before->pixelAt(x, y));
+        EXPECT_EQ(model.originImgRef(), origin); // only the shown picture is mirrored
+        for (int i = 0; i < 10; ++i) model.flipHorizonImage();
+        EXPECT_EQ(model.currentImgRef()->width(), before->width());
+        EXPECT_EQ(model.currentImgRef()->height(), before->height());
+    }
+}
+
+TEST_F(ModelTest, HandingTheCurrentImageAgainKeepsIt) {
+    ScaleGuard one(1.0);
+    SketchImageModel model;
+    load(model, writePhoto("c.png", quadrantPhoto(30, 20)));
+    DisplayImageRef cur = model.currentImage();
+    model.updateCurrentImage(cur);
+    EXPECT_EQ(model.currentImage(), cur);
+    EXPECT_TRUE(model.currentImgRef());
+}

@@ -538,20 +538,22 @@ void IMEffectController::startThread() {
 }
 
 void IMEffectController::updateSketchArguments() {
-    SketchArguments snapshot;
-    changeArguments([&](const SketchArguments& a) { snapshot = a; });
-    for (bool settled = false; !settled;) {
-        updateSketchImage(snapshot);
-        NotificationCenter::defaultCenter().post(kRefresh, this);
-        std::lock_guard<std::mutex> lock(argumentsLock);
-        settled = arguments == snapshot;
-        if (settled) {
-            workerRendering_ = false; // from here a request starts a new worker
-        } else {
-            // A pen size set after the snapshot but before the pass took the flag left the
-            // stage made with the old size.
-            if (arguments.penSize != snapshot.penSize) isPensize = true;
-            snapshot = arguments;
+    {
+        SketchArguments snapshot; // let go of before the finish post
+        changeArguments([&](const SketchArguments& a) { snapshot = a; });
+        for (bool settled = false; !settled;) {
+            updateSketchImage(snapshot);
+            NotificationCenter::defaultCenter().post(kRefresh, this);
+            std::lock_guard<std::mutex> lock(argumentsLock);
+            settled = arguments == snapshot;
+            if (settled) {
+                workerRendering_ = false; // from here a request starts a new worker
+            } else {
+                // A pen size set after the snapshot but before the pass took the flag left the
+                // stage made with the old size.
+                if (arguments.penSize != snapshot.penSize) isPensize = true;
+                snapshot = arguments;
+            }
         }
     }
     NotificationCenter::defaultCenter().post(kFinish, this);

@@ -320,16 +320,18 @@ void PresetControl::startThread() {
 }
 
 void PresetControl::updatePresetArguments() {
-    PresetArguments snapshot = arguments();
-    for (bool settled = false; !settled;) {
-        addBackgroundAndMask(snapshot);
-        NotificationCenter::defaultCenter().post(kRefresh, this);
-        std::lock_guard<std::mutex> lock(argumentsLock_);
-        settled = arguments_ == snapshot;
-        if (settled)
-            workerRendering_ = false; // from here a request starts a new worker
-        else
-            snapshot = arguments_;
+    {
+        PresetArguments snapshot = arguments(); // let go of before the finish post
+        for (bool settled = false; !settled;) {
+            addBackgroundAndMask(snapshot);
+            NotificationCenter::defaultCenter().post(kRefresh, this);
+            std::lock_guard<std::mutex> lock(argumentsLock_);
+            settled = arguments_ == snapshot;
+            if (settled)
+                workerRendering_ = false; // from here a request starts a new worker
+            else
+                snapshot = arguments_;
+        }
     }
     NotificationCenter::defaultCenter().post(kFinish, this);
 }

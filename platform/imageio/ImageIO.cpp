@@ -17,7 +17,8 @@
 namespace {
 
 // Qt's decoders refuse to allocate more than this for one picture, so a file that lies about
-// its size, or a format whose size is only known while decoding, cannot take gigabytes.
+// its size, or a format whose size is only known while decoding, cannot take gigabytes. (Qt's
+// own default, 128 MB, would refuse a 48-megapixel photo.) The limit is process-wide.
 void setDecodeLimit() {
     static const bool done = [] {
         QImageReader::setAllocationLimit(int(kMaxDecodePixels * 4 / (1024 * 1024)));

@@ -58,12 +58,13 @@ BENCHMARK(BM_ColorControls)->Args({1500, 1125})->Args({3000, 3000})->Unit(benchm
 
 #ifdef DRAWLIGHT_HAVE_OPENCV
 // The yardstick: OpenCV's blur with the same kernel reach (three standard deviations) and a
-// transparent outside.
+// transparent outside, into a new picture each time as ours.
 void BM_OpenCVGaussianBlur(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
     QImage img = photoLike(w, h);
-    cv::Mat src(h, w, CV_8UC4, img.bits(), size_t(img.bytesPerLine())), dst;
+    const cv::Mat src(h, w, CV_8UC4, img.bits(), size_t(img.bytesPerLine()));
     for (auto _ : state) {
+        cv::Mat dst;
         cv::GaussianBlur(src, dst, cv::Size(61, 61), 10.0, 10.0, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(dst.data);
     }

@@ -301,6 +301,7 @@ TEST_F(PresetControlTest, FullSizeRenderHasExactlyTheRequestedSizeAndLeavesTheEn
     }
     EXPECT_FALSE(engine.createPresetSaveImageInWidth(0, 100));
     EXPECT_FALSE(engine.createPresetSaveImageInWidth(100, -1));
+    EXPECT_FALSE(engine.createPresetSaveImageInWidth(100000, 100000));
 
     EXPECT_EQ(engine.presetImgRef, preset);
     EXPECT_EQ(engine.maskImgRef, texture);

@@ -86,16 +86,38 @@ void premultiply(PixelImage& img) {
     }, 32);
 }
 
-ImageRef decodeFirstImage(QIODevice& dev) {
+// The largest reduction by 2, 4 or 8 that JPEG's own scaled decoding can make of a full x
+// full picture while it still covers that picture fitted into the box.
+QSize jpegReducedSize(QSize full, QSize box) {
+    const double fit = std::min({1.0, double(box.width()) / full.width(), double(box.height()) / full.height()});
+    const double needW = full.width() * fit, needH = full.height() * fit;
+    for (int k : {8, 4, 2}) {
+        const QSize reduced((full.width() + k - 1) / k, (full.height() + k - 1) / k);
+        if (reduced.width() >= needW && reduced.height() >= needH) return reduced;
+    }
+    return full;
+}
+
+ImageRef decodeFirstImage(QIODevice& dev, QSize box = {}, QSize* fullSize = nullptr) {
     setDecodeLimit();
-    if (dev.peek(3) == QByteArray("\xFF\xD8\xFF", 3)) {
+    const bool jpeg = dev.peek(3) == QByteArray("\xFF\xD8\xFF", 3);
+    if (jpeg) {
         if (!jpegIsComplete(dev) || !dev.seek(0)) return nullptr;
     }
     // A device has no file name, so the content alone decides the format.
     QImageReader reader(&dev);
-    const QSize size = reader.size();
+    QSize size = reader.size();
     if (size.isValid() && (size.isEmpty() || (long long)size.width() * size.height() > kMaxDecodePixels))
         return nullptr;
+    if (fullSize) *fullSize = size;
+    if (jpeg && size.isValid() && box.isValid()) {
+        // A photo bound for a smaller box is decoded smaller: faster, and averaged properly.
+        const QSize reduced = jpegReducedSize(size, box);
+        if (reduced != size) {
+            reader.setScaledSize(reduced);
+            size = reduced;
+        }
+    }
     // Opaque RGB (0xffRRGGBB) and premultiplied ARGB are the Native layout, and straight ARGB
     // needs only premultiplying: hand such a decoder the result's own memory, which Qt's
     // readers fill when size and format match, rather than copy the whole photo afterwards.
@@ -142,6 +164,28 @@ ImageRef readFirstImage(const std::string& path) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) return nullptr;
     return decodeFirstImage(file);
+}
+
+ImageRef readFirstImageForBox(const std::string& path, int boxWidth, int boxHeight, int* fullWidth,
+                              int* fullHeight) {
+    if (fullWidth) *fullWidth = 0;
+    if (fullHeight) *fullHeight = 0;
+    if (path.empty()) return nullptr;
+    const QString name = QString::fromStdString(path);
+    const QFileInfo info(name);
+    if (!info.isFile() || info.size() == 0) return nullptr;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    QSize full;
+    ImageRef img = decodeFirstImage(file, QSize(boxWidth, boxHeight), &full);
+    if (img && full.isValid()) {
+        if (fullWidth) *fullWidth = full.width();
+        if (fullHeight) *fullHeight = full.height();
+    } else if (img) {
+        if (fullWidth) *fullWidth = img->width();
+        if (fullHeight) *fullHeight = img->height();
+    }
+    return img;
 }
 
 ImageRef readFirstImageFromData(const std::string& bytes) {

@@ -47,7 +47,7 @@ static ImageRef redraw(const ImageRef& image, int width, int height, double draw
     Canvas canvas(width, height);
     if (!canvas.isValid()) return nullptr;
     canvas.drawImage(image, {0, 0, drawWidth, drawHeight});
-    return convertImage(canvas.makeImage(), layout, bytesPerRow);
+    return convertImage(canvas.takeImage(), layout, bytesPerRow);
 }
 
 ImageRef createARGBImageFromCGImage(const ImageRef& image) {
@@ -127,7 +127,7 @@ ImageRef createThumbnailFromNSImage(const DisplayImageRef& image, float factor) 
     const int h = std::max(1, int(std::lround(pixels->height() * k)));
     Canvas canvas(w, h);
     canvas.drawImage(pixels, {0, 0, double(w), double(h)});
-    return canvas.makeImage();
+    return canvas.takeImage();
 }
 
 DisplayImageRef createTurnedDisplayImage(const ImageRef& image, double angle, double scale) {
@@ -155,7 +155,7 @@ ImageRef createTurnedImage(const ImageRef& image, int quarterTurns) {
     canvas.translate(tx[k], ty[k]);
     canvas.rotate(angle[k]);
     canvas.drawImage(image, {0, 0, w, h});
-    return convertImage(canvas.makeImage(), PixelLayout::WorkingARGB);
+    return convertImage(canvas.takeImage(), PixelLayout::WorkingARGB);
 }
 
 DisplayImageRef createMirroredDisplayImage(const ImageRef& image, bool vertical, double scale) {

@@ -32,5 +32,5 @@ std::unique_ptr<Canvas> DisplayImage::lockFocus() {
 }
 
 void DisplayImage::unlockFocus(std::unique_ptr<Canvas> canvas) {
-    if (canvas) backing_ = canvas->makeImage();
+    if (canvas) backing_ = canvas->takeImage();
 }

@@ -186,11 +186,16 @@ struct Canvas::Paint {
 Canvas::Canvas(int pixelWidth, int pixelHeight, double scale)
     : state_(std::make_unique<State>()) {
     if (pixelWidth <= 0 || pixelHeight <= 0 || !(scale > 0) || !std::isfinite(scale)) return;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
+    // Cairo draws straight into a picture's memory, so the finished picture needs no copy.
+    auto pixels = PixelImage::create(pixelWidth, pixelHeight, PixelLayout::Native);
+    if (!pixels || cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth) != pixels->bytesPerRow()) return;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(pixels->mutableData(), CAIRO_FORMAT_ARGB32,
+                                                             pixelWidth, pixelHeight, pixels->bytesPerRow());
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return;
     }
+    pixels_ = std::move(pixels);
     surface_ = s;
     cr_ = cairo_create(s);
     pixelWidth_ = pixelWidth;
@@ -424,12 +429,17 @@ void Canvas::clipToMask(const Rect& r, const ImageRef& mask, MaskRule rule) {
 
 ImageRef Canvas::makeImage() const {
     if (!isValid()) return nullptr;
-    auto img = PixelImage::create(pixelWidth_, pixelHeight_, PixelLayout::Native);
-    if (!img) return nullptr;
     cairo_surface_flush(surface_);
-    const uint8_t* data = cairo_image_surface_get_data(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
-    for (int y = 0; y < pixelHeight_; ++y)
-        std::copy_n(data + size_t(y) * stride, size_t(pixelWidth_) * 4, img->mutableRow(y));
-    return img;
+    return convertImage(pixels_, PixelLayout::Native);
+}
+
+ImageRef Canvas::takeImage() {
+    if (!isValid()) return nullptr;
+    cairo_surface_flush(surface_);
+    cairo_destroy(cr_);
+    cairo_surface_finish(surface_);
+    cairo_surface_destroy(surface_);
+    cr_ = nullptr;
+    surface_ = nullptr;
+    return std::move(pixels_);
 }

@@ -68,6 +68,8 @@ public:
 
     // A new picture of what has been drawn, in the Native layout, pixelWidth x pixelHeight.
     ImageRef makeImage() const;
+    // What has been drawn, handed over without a copy; the canvas is invalid afterwards.
+    ImageRef takeImage();
 
     // Large canvases draw pictures and fills in horizontal bands on several threads, with the
     // same pixels as one pass on the calling thread. Off draws on the calling thread alone.
@@ -87,6 +89,7 @@ private:
     int pixelWidth_ = 0, pixelHeight_ = 0;
     double scale_ = 1.0;
     bool banded_ = true;
+    std::shared_ptr<PixelImage> pixels_; // the memory Cairo draws into
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     std::unique_ptr<State> state_;

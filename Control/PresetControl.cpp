@@ -1,0 +1,211 @@
+#include "Control/PresetControl.h"
+
+#include "Model/SketchImageModel.h"
+#include "Model/Utilities.h"
+#include "platform/filters/Filters.h"
+
+namespace {
+
+// A display image sized so that drawing over all of it gives pixelWidth x pixelHeight pixels.
+DisplayImageRef canvasImage(int pixelWidth, int pixelHeight, double scale) {
+    return DisplayImage::create({pixelWidth / scale, pixelHeight / scale});
+}
+
+Rect wholeCanvas(const DisplayImage& image) { return {0, 0, image.size().width, image.size().height}; }
+
+// Each layer starts from normal blend at full opacity.
+void drawLayer(Canvas& canvas, const ImageRef& layer, const Rect& r, BlendMode mode, double alpha) {
+    canvas.saveState();
+    canvas.setBlendMode(mode);
+    canvas.setAlpha(alpha);
+    canvas.drawImage(layer, r);
+    canvas.restoreState();
+}
+
+// The texture or background file stretched to w x h. A path shorter than two characters is no
+// choice of the browsers, and an unreadable file contributes nothing: both give no picture.
+ImageRef readResized(const std::string& path, float w, float h) {
+    if (path.size() < 2) return nullptr;
+    const ImageRef picture = createImageFromPath(path);
+    return picture ? createScaledCGImage(picture, w, h) : nullptr;
+}
+
+// The grey image as the model makes it: the photo in luminosity blend over opaque black.
+ImageRef createGreyImage(const ImageRef& photo, int width, int height, double scale) {
+    const DisplayImageRef grey = canvasImage(width, height, scale);
+    {
+        FocusScope focus(*grey);
+        if (!focus) return nullptr;
+        const Rect all = wholeCanvas(*grey);
+        focus->fillRect(all);
+        focus->setBlendMode(BlendMode::Luminosity);
+        focus->drawImage(photo, all);
+    }
+    return createCGImageFromNSImage(grey);
+}
+
+} // namespace
+
+PresetArguments PresetControl::arguments() const {
+    std::lock_guard<std::mutex> lock(argumentsLock_);
+    return arguments_;
+}
+
+void PresetControl::setArguments(const PresetArguments& values) {
+    std::lock_guard<std::mutex> lock(argumentsLock_);
+    arguments_ = values;
+}
+
+double PresetControl::scale() const {
+    const double s = sketchModel ? sketchModel->scale() : 0;
+    return s > 0 ? s : 1.0;
+}
+
+ImageRef PresetControl::updateCGImageFromCGImage(const ImageRef& image, const ImageRef& mask) const {
+    if (!image) return nullptr;
+    const DisplayImageRef layer = canvasImage(image->width(), image->height(), scale());
+    {
+        FocusScope focus(*layer);
+        if (!focus) return nullptr;
+        const Rect all = wholeCanvas(*layer);
+        focus->clipToMask(all, mask, MaskRule::Coverage);
+        const double dw = 0.92 * all.width, dh = dw * all.height / all.width;
+        focus->drawImage(image, {0.04 * all.width, (all.height - dh) * 0.5, dw, dh});
+    }
+    return createCGImageFromNSImage(layer);
+}
+
+DisplayImageRef PresetControl::updateCGImageFromCGImage(const ImageRef& image, const ImageRef& bgImage1,
+                                                        const ImageRef& bgImage2, const ImageRef& bgMask,
+                                                        double alpha) const {
+    const DisplayImageRef composite = canvasImage(imageWidth(image), imageHeight(image), scale());
+    FocusScope focus(*composite);
+    if (!focus) return composite;
+    const Rect all = wholeCanvas(*composite);
+    focus->drawImage(bgImage1, all);
+    drawLayer(*focus.canvas(), bgImage2, all, BlendMode::Multiply, 1.0);
+    drawLayer(*focus.canvas(), image, all, BlendMode::Normal, alpha);
+    drawLayer(*focus.canvas(), bgMask, all, BlendMode::Normal, 0.2);
+    return composite;
+}
+
+ImageRef PresetControl::colorControlsFromImage(const ImageRef& image, double brightness, double contrast) const {
+    return colorControls(image, float(brightness), float(contrast));
+}
+
+void PresetControl::addBackgroundAndMask() {
+    std::lock_guard<std::mutex> render(renderLock_);
+    const ImageRef grey = sketchModel ? sketchModel->grayscaleImgRef() : nullptr;
+    if (!grey) return;
+    const PresetArguments args = arguments();
+    const float w = float(grey->width()), h = float(grey->height());
+
+    // Let go of the old pictures before reading the new ones.
+    maskImgRef.reset();
+    maskImgRef = readResized(args.maskImagepath, w, h);
+    backgroundImgRef.reset();
+    backgroundImgRef = readResized(args.bgImagepath, w, h);
+
+    ImageRef composite;
+    {
+        const ImageRef framedPhoto = updateCGImageFromCGImage(grey, mbanImgRef);
+        const ImageRef framedBackground = updateCGImageFromCGImage(backgroundImgRef, mbanImgRef);
+        composite = createCGImageFromNSImage(
+            updateCGImageFromCGImage(framedPhoto, backgroundImgRef, maskImgRef, framedBackground, args.alpha));
+    }
+    presetImgRef = colorControlsFromImage(composite, args.brightness, args.contrast);
+
+    // While the classic effect is shown the model's picture is the classic engine's.
+    if (browserView && browserView->isClassicModel()) return;
+    sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(presetImgRef, int(sketchModel->scale())));
+}
+
+void PresetControl::updatePresetImage() {
+    {
+        std::lock_guard<std::mutex> render(renderLock_);
+        if (!presetImgRef || !sketchModel) return;
+        sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(presetImgRef, int(sketchModel->scale())));
+    }
+    if (sketchView) sketchView->setImageView();
+}
+
+ImageRef PresetControl::createPresetSaveImageInWidth(int width, int height) {
+    if (!sketchModel || width <= 0 || height <= 0) return nullptr;
+    std::lock_guard<std::mutex> render(renderLock_);
+    const PresetArguments args = arguments();
+    const float w = float(width), h = float(height);
+    const double s = scale();
+
+    // A photo that can no longer be read leaves the grey image plain black.
+    ImageRef grey;
+    {
+        ImageRef photo = doImage(createImageFromPath(sketchModel->imagepath()), sketchModel->rotationTimes());
+        photo = createScaledCGImage(photo, w, h);
+        grey = createGreyImage(photo, width, height, s);
+    }
+    if (!grey) return nullptr;
+
+    const ImageRef framedPhoto = updateCGImageFromCGImage(grey, mbanImgRef);
+    grey.reset();
+    // The faint top layer is the preview's background, stretched by the compositor.
+    const ImageRef framedBackground = updateCGImageFromCGImage(backgroundImgRef, mbanImgRef);
+    ImageRef composite;
+    {
+        const ImageRef texture = readResized(args.maskImagepath, w, h);
+        const ImageRef background = readResized(args.bgImagepath, w, h);
+        composite = createCGImageFromNSImage(
+            updateCGImageFromCGImage(framedPhoto, background, texture, framedBackground, args.alpha));
+    }
+    return colorControlsFromImage(composite, args.brightness, args.contrast);
+}
+
+DisplayImageRef PresetControl::rotationImageFromCGImage(const ImageRef& image, double angle) const {
+    return createTurnedDisplayImage(image, angle, scale());
+}
+
+ImageRef PresetControl::doImage(const ImageRef& image, int rotation) const {
+    return createTurnedImage(image, rotation);
+}
+
+void PresetControl::updateMaskImage(const ImageRef& image) {
+    std::lock_guard<std::mutex> render(renderLock_);
+    maskImgRef = image;
+}
+
+void PresetControl::updateBackgroundImage(const ImageRef& image) {
+    std::lock_guard<std::mutex> render(renderLock_);
+    backgroundImgRef = image;
+}
+
+void PresetControl::updatePresetImage(const ImageRef& image) {
+    std::lock_guard<std::mutex> render(renderLock_);
+    presetImgRef = image;
+    isUpdatePresetImage = false;
+}
+
+ImageRef PresetControl::updateBgImageFromFirstImage(const ImageRef& first, const ImageRef& second) const {
+    const ImageRef& sizing = first ? first : second;
+    if (!sizing) return nullptr;
+    const DisplayImageRef mixed = canvasImage(sizing->width(), sizing->height(), scale());
+    {
+        FocusScope focus(*mixed);
+        if (!focus) return nullptr;
+        const Rect all = wholeCanvas(*mixed);
+        focus->drawImage(first, all);
+        focus->setBlendMode(BlendMode::Multiply);
+        focus->drawImage(second, all);
+    }
+    return createCGImageFromNSImage(mixed);
+}
+
+DisplayImageRef PresetControl::makeDifferenceImage(const ImageRef& image) const {
+    const DisplayImageRef inverted = canvasImage(imageWidth(image), imageHeight(image), scale());
+    FocusScope focus(*inverted);
+    if (!focus) return inverted;
+    const Rect all = wholeCanvas(*inverted);
+    focus->setFillColor({1, 1, 1, 1});
+    focus->fillRect(all);
+    focus->setBlendMode(BlendMode::Difference);
+    focus->drawImage(image, all);
+    return inverted;
+}

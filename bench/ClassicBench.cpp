@@ -1,0 +1,180 @@
+// The classic engine at working size (1500 x 1125) and at the largest export size (3000 x 3000),
+// beside the same math written plainly with OpenCV as the yardstick.
+#include "Control/IMEffectController.h"
+#include "Model/SketchImageModel.h"
+#include "platform/filters/Filters.h"
+#include "platform/imageio/ImageIO.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef DRAWLIGHT_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+// Gradients, hard-edged shapes and sensor-like noise: a photo as far as the pipeline can tell.
+ImageRef photoLike(int w, int h) {
+    MutableImageRef img = PixelImage::create(w, h, PixelLayout::Native);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int n = int((x * 73856093u ^ y * 19349663u) * 2654435761u >> 27) - 16;
+            const bool disc = std::hypot(x - 0.3 * w, y - 0.6 * h) < 0.2 * h;
+            const bool bar = x > 0.55 * w && x < 0.8 * w && y > 0.2 * h && y < 0.5 * h;
+            const double shade = disc ? 0.45 : bar ? 1.3 : 1.0;
+            auto c = [&](double v) { return uint8_t(std::clamp(int(shade * v) + n, 0, 255)); };
+            img->setPixel(x, y, {c(70 + 120.0 * x / w), c(50 + 150.0 * y / h), c(90 + 60.0 * (x + y) / (w + h)), 255});
+        }
+    return img;
+}
+
+// A model loaded from a photo file, as the application has it after opening the photo.
+struct Loaded {
+    QTemporaryDir dir;
+    SketchImageModel model;
+    ImageRef photo;
+
+    Loaded(int w, int h) : photo(photoLike(w, h)) {
+        const std::string path = dir.filePath("photo.jpg").toStdString();
+        if (!writeImage(photo, path, ImageFormat::JPEG, 0.9)) std::abort();
+        model.setImagepath(path);
+        model.initAllImages();
+        model.setScale(1.0);
+    }
+};
+
+Loaded& working() {
+    static Loaded loaded(1500, 1125);
+    return loaded;
+}
+
+void BM_Erosion(benchmark::State& state) {
+    const ImageRef difference = working().model.differenceImgRef();
+    IMEffectController engine;
+    for (auto _ : state) benchmark::DoNotOptimize(engine.doMorphology(difference, int(state.range(0))));
+}
+BENCHMARK(BM_Erosion)->DenseRange(2, 6)->Unit(benchmark::kMillisecond);
+
+// One pass whose erosion is cached: the pen-size dodge, the optional stages, background,
+// brightness and contrast.
+enum PassKind { Default, Moisture, Colorize };
+void BM_ClassicPassCachedErosion(benchmark::State& state) {
+    IMEffectController engine;
+    engine.sketchModel = &working().model;
+    SketchArguments args;
+    args.isMoisture = state.range(0) == Moisture;
+    args.isColorize = state.range(0) == Colorize;
+    engine.updateSketchImage(args); // fills the cache slot
+    for (auto _ : state) {
+        engine.isPensize = true;
+        engine.updateSketchImage(args);
+    }
+    state.SetLabel(state.range(0) == Default ? "default" : state.range(0) == Moisture ? "moisture" : "colorize");
+}
+BENCHMARK(BM_ClassicPassCachedErosion)->DenseRange(Default, Colorize)->Unit(benchmark::kMillisecond);
+
+void BM_GaussianBlurRadius10(benchmark::State& state) {
+    const ImageRef grey = working().model.grayscaleImgRef();
+    for (auto _ : state) benchmark::DoNotOptimize(gaussianBlur(grey, 10));
+}
+BENCHMARK(BM_GaussianBlurRadius10)->Unit(benchmark::kMillisecond);
+
+void BM_ColorControls(benchmark::State& state) {
+    const ImageRef grey = working().model.grayscaleImgRef();
+    for (auto _ : state) benchmark::DoNotOptimize(colorControls(grey, -0.1f, 1.0f));
+}
+BENCHMARK(BM_ColorControls)->Unit(benchmark::kMillisecond);
+
+// ---- 3000 x 3000 ----------------------------------------------------------------------------
+
+Loaded& large() {
+    static Loaded loaded(4000, 3000);
+    return loaded;
+}
+
+void BM_SaveRender3000(benchmark::State& state) {
+    IMEffectController engine;
+    engine.sketchModel = &large().model;
+    for (auto _ : state) benchmark::DoNotOptimize(engine.createSaveSketchImageInWidth(3000, 3000));
+}
+BENCHMARK(BM_SaveRender3000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The save's own erosion (pen size 3 at 3000 x 3000), to tell it apart from the rest.
+void BM_Erosion3000(benchmark::State& state) {
+    IMEffectController engine;
+    const ImageRef difference = photoLike(3000, 3000);
+    for (auto _ : state) benchmark::DoNotOptimize(engine.doMorphology(difference, 3));
+}
+BENCHMARK(BM_Erosion3000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Peak memory of the save: the kernel's high-water mark of resident memory, reset just before
+// the save (clear_refs), so earlier benchmarks do not count.
+long statusKb(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::atol(line + std::strlen(field));
+    std::fclose(f);
+    return kb;
+}
+
+void BM_SaveRender3000PeakMemory(benchmark::State& state) {
+    IMEffectController engine;
+    engine.sketchModel = &large().model;
+    long baseKb = 0, peakKb = 0;
+    for (auto _ : state) {
+        std::FILE* reset = std::fopen("/proc/self/clear_refs", "w");
+        if (!reset || std::fputs("5", reset) < 0 || std::fclose(reset) != 0) {
+            state.SkipWithError("cannot reset the resident high-water mark");
+            return;
+        }
+        baseKb = statusKb("VmRSS:");
+        benchmark::DoNotOptimize(engine.createSaveSketchImageInWidth(3000, 3000));
+        peakKb = statusKb("VmHWM:");
+    }
+    state.counters["process_peak_MB"] = double(peakKb) / 1024.0;
+    state.counters["save_MB"] = double(peakKb - baseKb) / 1024.0;
+}
+BENCHMARK(BM_SaveRender3000PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+#ifdef DRAWLIGHT_HAVE_OPENCV
+// The same math written plainly: grey, invert, erode, dodge by division, blur, multiply, then
+// brightness and contrast as bias and scale.
+void openCVSketch(const cv::Mat& bgra, int erosions, cv::Mat& out) {
+    cv::Mat grey, inverse, dodge, blur;
+    cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
+    cv::bitwise_not(grey, inverse);
+    if (erosions > 0)
+        cv::erode(inverse, inverse, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}), {-1, -1}, erosions);
+    cv::bitwise_not(inverse, inverse); // 255 - eroded: the neighbourhood maximum
+    cv::divide(grey, inverse, dodge, 255.0);
+    cv::GaussianBlur(dodge, blur, {0, 0}, 10.0);
+    cv::multiply(dodge, blur, dodge, 1.0 / 255.0);
+    dodge.convertTo(out, CV_8U, 1.0, -0.1 * 255.0);
+}
+
+void BM_OpenCVPipeline(benchmark::State& state) {
+    const int side = int(state.range(0));
+    const ImageRef photo = side == 1500 ? working().photo : photoLike(3000, 3000);
+    const cv::Mat bgra(photo->height(), photo->width(), CV_8UC4, const_cast<uint8_t*>(photo->data()),
+                       size_t(photo->bytesPerRow()));
+    cv::Mat out;
+    for (auto _ : state) openCVSketch(bgra, int(state.range(1)), out);
+    state.SetLabel(std::to_string(photo->width()) + "x" + std::to_string(photo->height()) +
+                   (state.range(1) ? " with erosion" : " erosion cached"));
+}
+BENCHMARK(BM_OpenCVPipeline)->ArgsProduct({{1500, 3000}, {0, 3}})->Unit(benchmark::kMillisecond);
+#endif
+
+} // namespace

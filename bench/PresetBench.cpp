@@ -1,0 +1,147 @@
+// The preset engine: one preview at the working size (with the reading and resizing of the
+// texture and background that every preview does), and the full-size render for saving.
+#include "Control/PresetControl.h"
+
+#include "Model/SketchImageModel.h"
+#include "Model/Utilities.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A photo-like picture: smooth gradients, hard-edged shapes and grain.
+QImage photoLike(int w, int h, quint32 seed) {
+    QImage image(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng(seed);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int n = int(rng.bounded(24u)) - 12;
+            line[x] = qRgb(qBound(0, 60 + 150 * x / w + n, 255), qBound(0, 90 + 120 * y / h + n, 255),
+                           qBound(0, 170 - 100 * x / w + n, 255));
+        }
+    }
+    QPainter p(&image);
+    for (int i = 0; i < 40; ++i) {
+        p.setBrush(QColor::fromRgb(rng.bounded(256u), rng.bounded(256u), rng.bounded(256u)));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(int(rng.bounded(unsigned(w))), int(rng.bounded(unsigned(h))), w / 8, h / 8);
+    }
+    return image;
+}
+
+// Pictures on disk as the application meets them: a photo larger than the working size, and a
+// texture, a background and the frame mask at the size of the built-in ones, all JPEG.
+struct Files {
+    QTemporaryDir dir;
+    std::string photo, texture, background, mask;
+
+    Files() {
+        photo = save(photoLike(3000, 2250, 1), "photo.jpg");
+        texture = save(photoLike(1024, 768, 2).convertToFormat(QImage::Format_Grayscale8), "texture.jpg");
+        background = save(photoLike(1024, 768, 3), "background.jpg");
+        QImage frame(1024, 768, QImage::Format_Grayscale8);
+        frame.fill(Qt::black);
+        QPainter(&frame).fillRect(50, 40, 924, 688, Qt::white);
+        mask = save(frame, "mask.jpg");
+    }
+    std::string save(const QImage& image, const char* name) {
+        const QString path = dir.filePath(name);
+        image.save(path, "JPEG", 90);
+        return path.toStdString();
+    }
+};
+
+Files& files() {
+    static Files f;
+    return f;
+}
+
+// A model holding the photo fitted to 1500 x 1125, and an engine wired to it.
+struct Engine {
+    SketchImageModel model;
+    PresetControl engine;
+
+    Engine() {
+        model.setImagepath(files().photo);
+        model.initAllImages();
+        engine.sketchModel = &model;
+        engine.mbanImgRef = createImageFromPath(files().mask);
+        engine.setArguments({0.9, 0.1, 1.2, files().texture, files().background});
+    }
+};
+
+void BM_PresetPreview_1500x1125(benchmark::State& state) {
+    Engine e;
+    for (auto _ : state) {
+        e.engine.addBackgroundAndMask();
+        benchmark::DoNotOptimize(e.engine.presetImgRef);
+    }
+}
+BENCHMARK(BM_PresetPreview_1500x1125)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The share of a preview spent on the two files: reading, then resizing to the grey image.
+void BM_PresetReadTextureAndBackground(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(createImageFromPath(files().texture));
+        benchmark::DoNotOptimize(createImageFromPath(files().background));
+    }
+}
+BENCHMARK(BM_PresetReadTextureAndBackground)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PresetResizeTextureAndBackground_1500x1125(benchmark::State& state) {
+    const ImageRef texture = createImageFromPath(files().texture);
+    const ImageRef background = createImageFromPath(files().background);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(createScaledCGImage(texture, 1500, 1125));
+        benchmark::DoNotOptimize(createScaledCGImage(background, 1500, 1125));
+    }
+}
+BENCHMARK(BM_PresetResizeTextureAndBackground_1500x1125)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Resident memory in kB from /proc/self/status ("VmRSS" now, "VmHWM" the high-water mark).
+long statusKb(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+    return -1;
+}
+
+// Starts the high-water mark afresh at the current resident size; false where the kernel refuses.
+bool resetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+void BM_PresetSave_3000x3000(benchmark::State& state) {
+    Engine e;
+    e.engine.addBackgroundAndMask();
+    long peakKb = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool measured = resetPeakMemory();
+        const long before = statusKb("VmRSS");
+        state.ResumeTiming();
+        ImageRef saved = e.engine.createPresetSaveImageInWidth(3000, 3000);
+        benchmark::DoNotOptimize(saved);
+        state.PauseTiming();
+        if (measured) peakKb = std::max(peakKb, statusKb("VmHWM") - before);
+        saved.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peakKb < 0 ? -1.0 : peakKb / 1024.0;
+}
+BENCHMARK(BM_PresetSave_3000x3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace

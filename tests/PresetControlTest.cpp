@@ -1,0 +1,391 @@
+#include "Control/PresetControl.h"
+
+#include "Model/SketchImageModel.h"
+#include "Model/Utilities.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+ImageRef solidImage(int w, int h, Pixel p) {
+    auto img = PixelImage::create(w, h, PixelLayout::Native);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img->setPixel(x, y, p);
+    return img;
+}
+
+constexpr Pixel kWhite{255, 255, 255, 255};
+constexpr Pixel kBlack{0, 0, 0, 255};
+constexpr Pixel kClear{0, 0, 0, 0};
+
+std::string show(Pixel p) {
+    return "(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) + ", " +
+           std::to_string(p.a) + ")";
+}
+
+::testing::AssertionResult pixelNear(const ImageRef& img, int x, int y, Pixel want, int tolerance = 2) {
+    if (!img) return ::testing::AssertionFailure() << "no picture";
+    const Pixel got = img->pixelAt(x, y);
+    if (std::abs(got.r - want.r) > tolerance || std::abs(got.g - want.g) > tolerance ||
+        std::abs(got.b - want.b) > tolerance || std::abs(got.a - want.a) > tolerance)
+        return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") got " << show(got) << ", want "
+                                             << show(want);
+    return ::testing::AssertionSuccess();
+}
+
+bool samePixels(const ImageRef& a, const ImageRef& b) {
+    if (!a || !b || a->width() != b->width() || a->height() != b->height()) return false;
+    for (int y = 0; y < a->height(); ++y)
+        for (int x = 0; x < a->width(); ++x)
+            if (!(a->pixelAt(x, y) == b->pixelAt(x, y))) return false;
+    return true;
+}
+
+struct FakeModeQuery : ModeQuery {
+    bool classic = false;
+    bool isClassicModel() const override { return classic; }
+};
+
+struct FakeImageView : ImageViewRefresh {
+    int shown = 0;
+    void setImageView() override { ++shown; }
+};
+
+class PresetControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        model.setScale(1.0);
+        engine.sketchModel = &model;
+        engine.sketchView = &view;
+        engine.browserView = &mode;
+    }
+
+    std::string savePicture(const QImage& image, const QString& name) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path.toStdString();
+    }
+    std::string solidFile(int w, int h, QColor color, const QString& name) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(color);
+        return savePicture(image, name);
+    }
+    // Loads a photo the way the application does; the grey image gets the photo's size.
+    void loadPhoto(const std::string& path) {
+        model.setImagepath(path);
+        model.initAllImages();
+        model.setScale(1.0);
+        ASSERT_TRUE(model.grayscaleImgRef());
+    }
+    void setArguments(double alpha, std::string texture = {}, std::string background = {},
+                      double brightness = 0, double contrast = 1) {
+        engine.setArguments({alpha, brightness, contrast, std::move(texture), std::move(background)});
+    }
+
+    QTemporaryDir dir;
+    SketchImageModel model;
+    FakeModeQuery mode;
+    FakeImageView view;
+    PresetControl engine;
+};
+
+// ---- framed layer --------------------------------------------------------------------------
+
+TEST_F(PresetControlTest, FramedLayerCoversTheCentredRectangleAtNinetyTwoPercent) {
+    const ImageRef grey = solidImage(1000, 500, {128, 128, 128, 255});
+    // A white mask cuts nothing away; no mask at all must give the same plain rectangle.
+    for (const ImageRef& mask : {solidImage(10, 10, kWhite), ImageRef()}) {
+        SCOPED_TRACE(mask ? "white mask" : "no mask");
+        const ImageRef layer = engine.updateCGImageFromCGImage(grey, mask);
+        ASSERT_TRUE(layer);
+        ASSERT_EQ(layer->width(), 1000);
+        ASSERT_EQ(layer->height(), 500);
+        int wrong = 0;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 1000; ++x) {
+                const bool inside = x >= 40 && x < 960 && y >= 20 && y < 480;
+                const Pixel want = inside ? Pixel{128, 128, 128, 255} : kClear;
+                if (!(layer->pixelAt(x, y) == want)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_FALSE(engine.updateCGImageFromCGImage(nullptr, solidImage(10, 10, kWhite)));
+}
+
+TEST_F(PresetControlTest, FramedLayerUsesTheMaskGreyAsCoverageStretchedOverTheLayer) {
+    // Three bands, read back from a JPEG as the frame mask is: white, black, mid grey.
+    QImage bands(30, 10, QImage::Format_RGB32);
+    for (int x = 0; x < 30; ++x)
+        for (int y = 0; y < 10; ++y) bands.setPixelColor(x, y, x < 10 ? Qt::white : x < 20 ? Qt::black : QColor(128, 128, 128));
+    const QString path = dir.filePath("mask.jpg");
+    ASSERT_TRUE(bands.save(path, "JPEG", 100));
+    const ImageRef mask = createImageFromPath(path.toStdString());
+    ASSERT_TRUE(mask);
+
+    const ImageRef layer = engine.updateCGImageFromCGImage(solidImage(300, 100, kWhite), mask);
+    EXPECT_TRUE(pixelNear(layer, 50, 50, kWhite, 3));
+    EXPECT_TRUE(pixelNear(layer, 150, 50, kClear, 3));
+    EXPECT_TRUE(pixelNear(layer, 250, 50, {128, 128, 128, 128}, 4));
+}
+
+// ---- compositor ----------------------------------------------------------------------------
+
+TEST_F(PresetControlTest, CompositorLayersBackgroundTextureFramedPhotoAndFaintBackground) {
+    const ImageRef photo = solidImage(8, 6, {0, 0, 255, 255});
+    const ImageRef background = solidImage(2, 2, {200, 100, 50, 255}); // stretched over the canvas
+    const ImageRef texture = solidImage(3, 3, {128, 128, 128, 255});
+    const ImageRef top = solidImage(8, 6, kWhite);
+    struct Case {
+        const char* name;
+        ImageRef background, texture, top;
+        double alpha;
+        Pixel want;
+    };
+    // background x texture = (100, 50, 25); the photo at alpha over it, then white at 0.2.
+    const Case cases[] = {
+        {"all layers", background, texture, top, 0.5, {91, 71, 163, 255}},
+        {"alpha 0", background, texture, top, 0.0, {131, 91, 71, 255}},
+        {"no top layer", background, texture, nullptr, 0.5, {50, 25, 140, 255}},
+        {"no texture", background, nullptr, nullptr, 0.5, {100, 50, 152, 255}},
+        {"texture over nothing", nullptr, texture, nullptr, 1.0, {0, 0, 255, 255}},
+        {"texture over nothing, alpha 0", nullptr, texture, nullptr, 0.0, {128, 128, 128, 255}},
+        {"photo alone", nullptr, nullptr, nullptr, 0.5, {0, 0, 128, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageRef out =
+            createCGImageFromNSImage(engine.updateCGImageFromCGImage(photo, c.background, c.texture, c.top, c.alpha));
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->width(), 8);
+        EXPECT_EQ(out->height(), 6);
+        for (auto [x, y] : {std::pair{0, 0}, {7, 5}, {4, 3}}) EXPECT_TRUE(pixelNear(out, x, y, c.want));
+    }
+}
+
+TEST_F(PresetControlTest, OtherCombinationsMultiplyAndInvert) {
+    const ImageRef orange = solidImage(4, 4, {255, 128, 0, 255});
+    const ImageRef grey = solidImage(2, 2, {128, 128, 128, 255});
+    EXPECT_TRUE(pixelNear(engine.updateBgImageFromFirstImage(orange, grey), 3, 3, {128, 64, 0, 255}));
+    EXPECT_EQ(imageWidth(engine.updateBgImageFromFirstImage(orange, grey)), 4);
+    EXPECT_EQ(imageWidth(engine.updateBgImageFromFirstImage(nullptr, grey)), 2);
+    EXPECT_FALSE(engine.updateBgImageFromFirstImage(nullptr, nullptr));
+
+    const ImageRef inverted = createCGImageFromNSImage(engine.makeDifferenceImage(orange));
+    EXPECT_TRUE(pixelNear(inverted, 1, 1, {0, 127, 255, 255}));
+}
+
+// ---- preview render ------------------------------------------------------------------------
+
+TEST_F(PresetControlTest, PreviewComposesAtTheGreySizeAndShowsItWhilePresetIsShown) {
+    model.setGrayscaleImgRef(solidImage(200, 100, {100, 100, 100, 255}));
+    setArguments(1.0, solidFile(20, 20, QColor(128, 128, 128), "texture.png"),
+                 solidFile(50, 30, QColor(200, 100, 50), "background.png"), 0.1, 1.0);
+    engine.addBackgroundAndMask();
+
+    ASSERT_TRUE(engine.presetImgRef);
+    EXPECT_EQ(engine.presetImgRef->width(), 200);
+    EXPECT_EQ(engine.presetImgRef->height(), 100);
+    EXPECT_EQ(imageWidth(engine.maskImgRef), 200);
+    EXPECT_EQ(imageHeight(engine.maskImgRef), 100);
+    EXPECT_EQ(imageWidth(engine.backgroundImgRef), 200);
+    EXPECT_EQ(imageHeight(engine.backgroundImgRef), 100);
+    // Corner: background x texture, brightened by 0.1. Centre: the grey photo covers it, with
+    // the background at 20 % over it.
+    EXPECT_TRUE(pixelNear(engine.presetImgRef, 0, 0, {126, 76, 51, 255}, 3));
+    EXPECT_TRUE(pixelNear(engine.presetImgRef, 100, 50, {146, 126, 116, 255}, 3));
+    EXPECT_TRUE(samePixels(model.currentImgRef(), engine.presetImgRef));
+    EXPECT_EQ(view.shown, 0); // the worker refreshes the view, not the render
+}
+
+TEST_F(PresetControlTest, PreviewLeavesTheModelPictureAloneWhileClassicIsShown) {
+    model.setGrayscaleImgRef(solidImage(40, 20, kWhite));
+    const ImageRef classicPicture = solidImage(40, 20, {1, 2, 3, 255});
+    model.updateCurrentImage(createNSImageFromCGImageInScale(classicPicture, 1));
+    const ImageRef before = model.currentImgRef();
+    setArguments(0.9);
+
+    // With no last picture there is nothing to show.
+    engine.updatePresetImage();
+    EXPECT_EQ(model.currentImgRef(), before);
+    EXPECT_EQ(view.shown, 0);
+
+    mode.classic = true;
+    engine.addBackgroundAndMask();
+    ASSERT_TRUE(engine.presetImgRef);
+    EXPECT_EQ(model.currentImgRef(), before);
+
+    // Switching to the preset effect shows the picture made meanwhile.
+    mode.classic = false;
+    engine.updatePresetImage();
+    EXPECT_TRUE(samePixels(model.currentImgRef(), engine.presetImgRef));
+    EXPECT_EQ(view.shown, 1);
+}
+
+TEST_F(PresetControlTest, PreviewLeavesOutPathsShorterThanTwoCharactersAndUnreadableFiles) {
+    model.setGrayscaleImgRef(solidImage(40, 20, kWhite));
+    const std::string texture = solidFile(10, 10, QColor(128, 128, 128), "texture.png");
+    // A readable picture under a one-character name in the working folder: still no choice.
+    solidFile(10, 10, QColor(128, 128, 128), "t");
+    const QString oldCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QFile text(dir.filePath("notes.jpg"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+
+    struct Case {
+        std::string path;
+        bool textured;
+    };
+    const Case cases[] = {{texture, true}, {"t", false}, {texture, true}, {"", false},
+                          {dir.filePath("notes.jpg").toStdString(), false}, {dir.filePath("gone.png").toStdString(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("texture path \"" + c.path + "\"");
+        setArguments(0.0, c.path);
+        engine.addBackgroundAndMask();
+        EXPECT_EQ(bool(engine.maskImgRef), c.textured);
+        // With alpha 0 the picture is the texture alone, or nothing at all.
+        EXPECT_TRUE(pixelNear(engine.presetImgRef, 20, 10, c.textured ? Pixel{128, 128, 128, 255} : kClear));
+    }
+    QDir::setCurrent(oldCurrent);
+}
+
+TEST_F(PresetControlTest, PreviewWithoutGreyImageChangesNothing) {
+    setArguments(0.9, solidFile(10, 10, Qt::red, "texture.png"));
+    engine.addBackgroundAndMask();
+    EXPECT_FALSE(engine.presetImgRef);
+    EXPECT_FALSE(engine.maskImgRef);
+    EXPECT_FALSE(model.currentImgRef());
+}
+
+TEST_F(PresetControlTest, PreviewAtScaleTwoKeepsPixelSizes) {
+    setScreenScaleFactor(2.0);
+    model.setScale(2.0);
+    model.setGrayscaleImgRef(solidImage(201, 101, kWhite));
+    setArguments(0.9, solidFile(10, 10, Qt::gray, "texture.png"), solidFile(10, 10, Qt::blue, "bg.png"));
+    engine.mbanImgRef = solidImage(10, 10, kWhite);
+    engine.addBackgroundAndMask();
+    setScreenScaleFactor(1.0);
+    EXPECT_EQ(imageWidth(engine.presetImgRef), 201);
+    EXPECT_EQ(imageHeight(engine.presetImgRef), 101);
+    // The display image handed over is made at the whole-number scale: one pixel smaller.
+    EXPECT_EQ(imageWidth(model.currentImgRef()), 200);
+    EXPECT_EQ(imageHeight(model.currentImgRef()), 100);
+}
+
+// ---- full-size render ----------------------------------------------------------------------
+
+TEST_F(PresetControlTest, FullSizeRenderHasExactlyTheRequestedSizeAndLeavesTheEngineAlone) {
+    loadPhoto(solidFile(150, 100, QColor(90, 160, 30), "photo.png"));
+    engine.mbanImgRef = solidImage(10, 10, kWhite);
+    setArguments(0.9, solidFile(10, 10, Qt::gray, "texture.png"), solidFile(10, 10, Qt::blue, "bg.png"));
+    engine.addBackgroundAndMask();
+    const ImageRef preset = engine.presetImgRef, texture = engine.maskImgRef, background = engine.backgroundImgRef;
+    const ImageRef current = model.currentImgRef();
+
+    for (auto [w, h] : {std::pair{3000, 2000}, {333, 777}, {1, 1}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const ImageRef saved = engine.createPresetSaveImageInWidth(w, h);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->width(), w);
+        EXPECT_EQ(saved->height(), h);
+    }
+    EXPECT_FALSE(engine.createPresetSaveImageInWidth(0, 100));
+    EXPECT_FALSE(engine.createPresetSaveImageInWidth(100, -1));
+
+    EXPECT_EQ(engine.presetImgRef, preset);
+    EXPECT_EQ(engine.maskImgRef, texture);
+    EXPECT_EQ(engine.backgroundImgRef, background);
+    EXPECT_EQ(model.currentImgRef(), current);
+}
+
+TEST_F(PresetControlTest, FullSizeLayersAreMadeAtTheRequestedSize) {
+    // Columns one pixel wide survive only if the file is resized straight to the saved size.
+    QImage stripes(1000, 500, QImage::Format_RGB32);
+    for (int x = 0; x < 1000; ++x)
+        for (int y = 0; y < 500; ++y) stripes.setPixelColor(x, y, x % 2 ? Qt::white : Qt::black);
+    const std::string striped = savePicture(stripes, "stripes.png");
+    loadPhoto(solidFile(110, 55, QColor(200, 200, 200), "photo.png"));
+
+    for (bool asTexture : {true, false}) {
+        SCOPED_TRACE(asTexture ? "texture" : "background");
+        setArguments(1.0, asTexture ? striped : "", asTexture ? "" : striped);
+        engine.addBackgroundAndMask();
+        const ImageRef saved = engine.createPresetSaveImageInWidth(1000, 500);
+        ASSERT_TRUE(saved);
+        for (int x = 0; x < 10; ++x) EXPECT_TRUE(pixelNear(saved, x, 0, x % 2 ? kWhite : kBlack, 40));
+    }
+
+    // The framed photo too: its edge at x = 40 stays sharp, where the preview's layer stretched
+    // from 110 pixels would spread it over several.
+    setArguments(1.0);
+    engine.addBackgroundAndMask();
+    const ImageRef saved = engine.createPresetSaveImageInWidth(1000, 500);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->pixelAt(36, 250).a, 0);
+    EXPECT_EQ(saved->pixelAt(44, 250).a, 255);
+}
+
+TEST_F(PresetControlTest, FullSizeTopLayerIsThePreviewBackgroundStretched) {
+    loadPhoto(solidFile(110, 55, Qt::white, "photo.png"));
+    const std::string background = solidFile(10, 10, Qt::red, "bg.png");
+    setArguments(0.0, "", background);
+    engine.addBackgroundAndMask();
+    // The file changes after the preview: the saved background is read again, the faint top
+    // layer is the one the preview made.
+    solidFile(10, 10, Qt::blue, "bg.png");
+
+    const ImageRef saved = engine.createPresetSaveImageInWidth(1000, 500);
+    EXPECT_TRUE(pixelNear(saved, 500, 250, {51, 0, 204, 255}, 3));
+    EXPECT_TRUE(pixelNear(saved, 2, 2, {0, 0, 255, 255}, 3));
+    // Stretched from 110 x 55 the frame's edge is soft, where one made at 1000 x 500 is sharp.
+    EXPECT_GT(saved->pixelAt(38, 250).r, 5);
+}
+
+TEST_F(PresetControlTest, FullSizeRenderTurnsThePhotoAndSurvivesItsDeletion) {
+    // Left half black, right half white; one quarter turn clockwise puts black on top.
+    QImage halves(200, 100, QImage::Format_RGB32);
+    for (int x = 0; x < 200; ++x)
+        for (int y = 0; y < 100; ++y) halves.setPixelColor(x, y, x < 100 ? Qt::black : Qt::white);
+    const std::string photo = savePicture(halves, "photo.png");
+    loadPhoto(photo);
+    setArguments(1.0);
+    model.setRotationTimes(1);
+
+    const ImageRef turned = engine.createPresetSaveImageInWidth(100, 200);
+    EXPECT_TRUE(pixelNear(turned, 50, 50, kBlack));
+    EXPECT_TRUE(pixelNear(turned, 50, 150, kWhite));
+
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(photo)));
+    const ImageRef saved = engine.createPresetSaveImageInWidth(300, 200);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->width(), 300);
+    EXPECT_EQ(saved->height(), 200);
+    EXPECT_TRUE(pixelNear(saved, 150, 100, kBlack, 0));
+    EXPECT_TRUE(pixelNear(saved, 0, 0, kClear, 0));
+}
+
+TEST_F(PresetControlTest, UnwiredOutletsAnswerNothing) {
+    PresetControl bare;
+    bare.addBackgroundAndMask();
+    bare.updatePresetImage();
+    EXPECT_FALSE(bare.presetImgRef);
+    EXPECT_FALSE(bare.createPresetSaveImageInWidth(100, 100));
+    // Without a settings panel the preview counts as shown.
+    bare.sketchModel = &model;
+    model.setGrayscaleImgRef(solidImage(20, 10, kWhite));
+    bare.setArguments({1.0, 0, 1.0, "", ""});
+    bare.addBackgroundAndMask();
+    EXPECT_TRUE(samePixels(model.currentImgRef(), bare.presetImgRef));
+}
+
+} // namespace

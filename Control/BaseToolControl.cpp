@@ -1,10 +1,12 @@
 #include "Control/BaseToolControl.h"
 
+#include "Control/PresetControl.h"
 #include "Model/SketchImageModel.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Frames.h"
 #include "platform/appkit/OpenPanel.h"
 #include "platform/appkit/Workspace.h"
+#include "platform/foundation/Timer.h"
 #include "views/BaseToolView.h"
 #include "views/BrowserSettingView.h"
 #include "views/ScrollDocumentView.h"
@@ -65,6 +67,11 @@ int BaseToolControl::askToSave() {
 }
 
 void BaseToolControl::loadImage() {
+    if (presetCtrl && presetCtrl->isUpdatePresetImage) {
+        const int answer = askToSave();
+        if (answer == kAlertOtherReturn) return;
+        if (answer == kAlertDefaultReturn) saveToDisk();
+    }
     if (sketchView) {
         sketchView->setProgressFrame();
         sketchView->setStartProgress();
@@ -102,6 +109,8 @@ void BaseToolControl::loadImageSuccess() {
     // A file that held no picture starts no render, so nothing else would stop the spinner
     // shown for the open panel, and a turning spinner refuses every drop and double click.
     if (sketchView && !(sketchModel_ && sketchModel_->originImgRef())) sketchView->setStopProgress();
+    // The preset effect's first picture, made while the classic effect is shown.
+    if (PresetControl* preset = presetCtrl) scheduleOnce(0.5, this, [preset] { preset->addBackgroundAndMask(); });
     if (browseView) {
         browseView->setBrowserViewFrame();
         browseView->setHidden(false);
@@ -195,6 +204,7 @@ void BaseToolControl::chooseClassicModel() {
 
 void BaseToolControl::choosePresetModel() {
     if (browseView) browseView->setPresetModel();
+    if (presetCtrl) presetCtrl->updatePresetImage();
 }
 
 void BaseToolControl::btnChooseSizeQuality() {

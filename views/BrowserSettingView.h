@@ -3,6 +3,8 @@
 // the classic and preset control containers, over a tiled backdrop. The panel holds the mode:
 // which effect is shown.
 
+#include "Control/PresetControl.h"
+
 #include <QWidget>
 
 class ClassicView;
@@ -10,7 +12,7 @@ class PresetView;
 class QAbstractButton;
 class QLabel;
 
-class BrowserSettingView : public QWidget {
+class BrowserSettingView : public QWidget, public ModeQuery {
     Q_OBJECT
 public:
     explicit BrowserSettingView(QWidget* parent = nullptr) : QWidget(parent) {}
@@ -36,7 +38,7 @@ public:
     // shown mode's button its "-a" picture.
     void setClassicModel();
     void setPresetModel();
-    bool isClassicModel() const { return isClassic; }
+    bool isClassicModel() const override { return isClassic; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -77,7 +77,14 @@ void MainMenu::connectOutlets() {
     baseToolControl.scrollDocView = u.scrollDocView;
     baseToolControl.tfWidth = u.tfWidth;
     baseToolControl.tfHeight = u.tfHeight;
+    baseToolControl.IMEffectCtrl = &effectCtl;
+    baseToolControl.presetCtrl = &presetCtrl;
     baseToolControl.setWindow(window_.get());
+
+    effectCtl.sketchModel = &sketchModel;
+    presetCtrl.sketchModel = &sketchModel;
+    presetCtrl.sketchView = u.sketchView;
+    presetCtrl.browserView = panel;
 
     menuController.loadItem = u.actionOpen;
     menuController.saveItem = u.actionSave;

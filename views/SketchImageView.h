@@ -6,6 +6,7 @@
 //
 // The system is busy while the spinner is shown: drops and double clicks are refused then.
 
+#include "Control/PresetControl.h"
 #include "platform/display/DisplayImage.h"
 #include "platform/graphics/Geometry.h"
 
@@ -19,7 +20,7 @@ class QMimeData;
 class ScrollDocumentView;
 class Spinner;
 
-class SketchImageView : public QWidget {
+class SketchImageView : public QWidget, public ImageViewRefresh {
     Q_OBJECT
 public:
     explicit SketchImageView(QWidget* parent = nullptr);
@@ -45,7 +46,7 @@ public:
     bool isBusy() const;
 
     // Shows the model's current picture / the unprocessed photo when one is loaded.
-    void setImageView();
+    void setImageView() override;
     void setOriginImageView();
     void setImage(const DisplayImageRef& image);
     DisplayImageRef image() const { return image_; }

@@ -26,15 +26,19 @@ void drawLayer(Canvas& canvas, const ImageRef& layer, const Rect& r, BlendMode m
     canvas.restoreState();
 }
 
-// The texture or background file stretched to w x h. A path shorter than two characters is no
-// choice of the browsers, and an unreadable file contributes nothing: both give no picture.
-ImageRef readResized(const std::string& path, float w, float h) {
-    if (path.size() < 2) return nullptr;
-    const ImageRef picture = createImageFromPath(path);
+// The picture stretched to w x h; nothing for no picture.
+ImageRef resized(const ImageRef& picture, float w, float h) {
     return picture ? createScaledCGImage(picture, w, h) : nullptr;
 }
 
-// The grey image as the model makes it: the photo in luminosity blend over opaque black.
+// The texture or background file. A path shorter than two characters is no choice of the
+// browsers: no picture, as for a file that cannot be read.
+ImageRef readLayerFile(const std::string& path) {
+    return path.size() < 2 ? nullptr : createImageFromPath(path);
+}
+
+// The grey image as the model makes it: the photo, stretched over the canvas, in luminosity
+// blend over opaque black. No photo leaves it black.
 ImageRef createGreyImage(const ImageRef& photo, int width, int height, double scale) {
     const DisplayImageRef grey = canvasImage(width, height, scale);
     {
@@ -107,11 +111,12 @@ void PresetControl::addBackgroundAndMask(const PresetArguments& args) {
     presetRotationTimes_ = turns;
     const float w = float(grey->width()), h = float(grey->height());
 
-    // Let go of the old pictures before reading the new ones.
+    // Let go of the old pictures before reading the new ones. They are kept in the drawing
+    // layout: the background is drawn twice per preview and again by a save.
     maskImgRef.reset();
-    maskImgRef = readResized(args.maskImagepath, w, h);
+    maskImgRef = toNative(resized(readLayerFile(args.maskImagepath), w, h));
     backgroundImgRef.reset();
-    backgroundImgRef = readResized(args.bgImagepath, w, h);
+    backgroundImgRef = toNative(resized(readLayerFile(args.bgImagepath), w, h));
 
     ImageRef composite;
     {
@@ -141,14 +146,15 @@ ImageRef PresetControl::createPresetSaveImageInWidth(int width, int height) {
     if (!sketchModel || width <= 0 || height <= 0) return nullptr;
     std::lock_guard<std::mutex> render(renderLock_);
     const PresetArguments args = arguments();
-    const float w = float(width), h = float(height);
     const double s = scale();
 
-    // A photo that can no longer be read leaves the grey image plain black.
+    // Photo, texture and background are drawn straight from their files onto canvases of the
+    // saved size: the pixels a resize to that size would give, without a copy of each at
+    // 3000 x 3000. A photo that can no longer be read leaves the grey image plain black.
     ImageRef grey;
     {
-        ImageRef photo = doImage(createImageFromPath(sketchModel->imagepath()), sketchModel->rotationTimes());
-        photo = createScaledCGImage(photo, w, h);
+        ImageRef photo = createImageFromPath(sketchModel->imagepath());
+        if (sketchModel->rotationTimes() % 4 != 0) photo = doImage(photo, sketchModel->rotationTimes());
         grey = createGreyImage(photo, width, height, s);
     }
     if (!grey) return nullptr;
@@ -159,8 +165,8 @@ ImageRef PresetControl::createPresetSaveImageInWidth(int width, int height) {
     const ImageRef framedBackground = updateCGImageFromCGImage(backgroundImgRef, mbanImgRef);
     ImageRef composite;
     {
-        const ImageRef texture = readResized(args.maskImagepath, w, h);
-        const ImageRef background = readResized(args.bgImagepath, w, h);
+        const ImageRef texture = readLayerFile(args.maskImagepath);
+        const ImageRef background = readLayerFile(args.bgImagepath);
         composite = createCGImageFromNSImage(
             updateCGImageFromCGImage(framedPhoto, background, texture, framedBackground, args.alpha));
     }

@@ -1,6 +1,7 @@
 #include "Model/SketchImageModel.h"
 
 #include "Model/Utilities.h"
+#include "platform/imageio/ImageIO.h"
 
 #include <cmath>
 
@@ -124,8 +125,11 @@ void SketchImageModel::initAllImages() {
 
     ImageRef work;
     {
-        const ImageRef src = createImageFromPath(imagepath());
-        const Size fitted = updateSize({1500, 1500}, {double(imageWidth(src)), double(imageHeight(src))});
+        // The fit is reckoned from the photo's own size; a JPEG may arrive decoded smaller,
+        // never below its fitted size.
+        int fullWidth = 0, fullHeight = 0;
+        const ImageRef src = readFirstImageForBox(imagepath(), 1500, 1500, &fullWidth, &fullHeight);
+        const Size fitted = updateSize({1500, 1500}, {double(fullWidth), double(fullHeight)});
         work = createScaledCGImage(src, float(fitted.width), float(fitted.height));
     }
 

@@ -1,5 +1,6 @@
 #include "Model/Utilities.h"
 
+#include "platform/filters/Filters.h"
 #include "platform/foundation/Resources.h"
 #include "platform/imageio/ImageIO.h"
 
@@ -67,7 +68,11 @@ ImageRef createScaledCGImage(const ImageRef& image, float w, float h) {
     const int pw = int(w), ph = int(h);
     const int rowBytes = scaledRowBytes(w);
     if (!image) return PixelImage::create(pw, ph, PixelLayout::WorkingARGB, rowBytes);
-    return redraw(image, pw, ph, double(w), double(h), PixelLayout::WorkingARGB, rowBytes);
+    // Bilinear sampling alone would alias a large reduction: average the picture down by
+    // halves first while it stays at least twice the requested size.
+    ImageRef source = image;
+    while (source->width() >= 2 * double(w) && source->height() >= 2 * double(h)) source = halveImage(source);
+    return redraw(source, pw, ph, double(w), double(h), PixelLayout::WorkingARGB, rowBytes);
 }
 
 std::unique_ptr<Canvas> createBitmapContext(int width, int height) {

@@ -102,8 +102,8 @@ void BM_PresetResizeTextureAndBackground_1500x1125(benchmark::State& state) {
     const ImageRef texture = createImageFromPath(files().texture);
     const ImageRef background = createImageFromPath(files().background);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(createScaledCGImage(texture, 1500, 1125));
-        benchmark::DoNotOptimize(createScaledCGImage(background, 1500, 1125));
+        benchmark::DoNotOptimize(toNative(createScaledCGImage(texture, 1500, 1125)));
+        benchmark::DoNotOptimize(toNative(createScaledCGImage(background, 1500, 1125)));
     }
 }
 BENCHMARK(BM_PresetResizeTextureAndBackground_1500x1125)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 // The document model and the picture helpers it rests on.
 #include "Model/SketchImageModel.h"
 #include "Model/Utilities.h"
+#include "platform/imageio/ImageIO.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -369,4 +370,43 @@ TEST_F(ModelTest, HandingTheCurrentImageAgainKeepsIt) {
     model.updateCurrentImage(cur);
     EXPECT_EQ(model.currentImage(), cur);
     EXPECT_TRUE(model.currentImgRef());
+}
+
+TEST_F(ModelTest, LargeReductionsAverageInsteadOfAliasing) {
+    // A one-pixel checkerboard fitted down by 8/3 must come out an even grey, not a moire.
+    ScaleGuard one(1.0);
+    QImage board(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < 3000; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(board.scanLine(y));
+        for (int x = 0; x < 4000; ++x) line[x] = ((x + y) & 1) ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    }
+    SketchImageModel model;
+    load(model, writePhoto("board.png", board));
+    const ImageRef work = model.originImgRef();
+    ASSERT_TRUE(work);
+    ASSERT_EQ(work->width(), 1500);
+    for (int y = 10; y < 1100; y += 37)
+        for (int x = 10; x < 1490; x += 41) ASSERT_NEAR(work->pixelAt(x, y).g, 128, 12) << x << "," << y;
+}
+
+TEST_F(ModelTest, BigJpegIsDecodedReducedButFittedFromItsOwnSize) {
+    ScaleGuard one(1.0);
+    QImage photo = quadrantPhoto(4002, 3001);
+    const std::string p = path("big.jpg");
+    ASSERT_TRUE(photo.save(QString::fromStdString(p), "JPEG", 90));
+    int fullW = 0, fullH = 0;
+    const ImageRef reduced = readFirstImageForBox(p, 1500, 1500, &fullW, &fullH);
+    ASSERT_TRUE(reduced);
+    EXPECT_EQ(fullW, 4002);
+    EXPECT_EQ(fullH, 3001);
+    EXPECT_EQ(reduced->width(), 2001); // halved: a quarter would not cover 1500 x 1124.8
+    EXPECT_EQ(reduced->height(), 1501);
+
+    SketchImageModel model;
+    load(model, p);
+    ASSERT_TRUE(model.originImgRef());
+    EXPECT_EQ(model.originImgRef()->width(), 1500);
+    EXPECT_EQ(model.originImgRef()->height(), 1124);
+    expectNear(model.originImgRef()->pixelAt(100, 100), 255, 0, 0, 6);
+    expectNear(model.originImgRef()->pixelAt(1400, 1000), 255, 255, 255, 6);
 }

@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -306,6 +308,7 @@ TEST_F(PresetControlTest, FullSizeRenderHasExactlyTheRequestedSizeAndLeavesTheEn
     }
     EXPECT_FALSE(engine.createPresetSaveImageInWidth(0, 100));
     EXPECT_FALSE(engine.createPresetSaveImageInWidth(100, -1));
+    EXPECT_FALSE(engine.createPresetSaveImageInWidth(100000, 100000));
 
     EXPECT_EQ(engine.presetImgRef, preset);
     EXPECT_EQ(engine.maskImgRef, texture);
@@ -377,6 +380,30 @@ TEST_F(PresetControlTest, FullSizeRenderTurnsThePhotoAndSurvivesItsDeletion) {
     EXPECT_EQ(saved->height(), 200);
     EXPECT_TRUE(pixelNear(saved, 150, 100, kBlack, 0));
     EXPECT_TRUE(pixelNear(saved, 0, 0, kClear, 0));
+}
+
+TEST_F(PresetControlTest, RendersTakeOneConsistentSetOfArguments) {
+    model.setGrayscaleImgRef(solidImage(60, 30, kWhite));
+    model.setImagepath(solidFile(60, 30, Qt::white, "photo.png"));
+    const std::string texture = solidFile(10, 10, QColor(128, 128, 128), "texture.png");
+    // Either the texture alone or the photo alone; a mix of the two sets shows neither.
+    const PresetArguments textureOnly{0.0, 0, 1.0, texture, ""}, photoOnly{1.0, 0, 1.0, "", ""};
+    engine.setArguments(photoOnly);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; !done; ++i) engine.setArguments(i % 2 ? textureOnly : photoOnly);
+    });
+    for (int i = 0; i < 30; ++i) {
+        const ImageRef saved = engine.createPresetSaveImageInWidth(60, 30);
+        engine.addBackgroundAndMask();
+        for (const ImageRef& picture : {saved, engine.presetImgRef}) {
+            ASSERT_TRUE(picture);
+            const Pixel centre = picture->pixelAt(30, 15);
+            EXPECT_TRUE(centre == kWhite || centre == (Pixel{128, 128, 128, 255})) << show(centre) << (picture == saved ? " saved" : " preview");
+        }
+    }
+    done = true;
+    writer.join();
 }
 
 TEST_F(PresetControlTest, UnwiredOutletsAnswerNothing) {

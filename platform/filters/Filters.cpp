@@ -47,6 +47,32 @@ inline void storeBytes(uint8_t* __restrict d, const float* __restrict s, int n) 
     for (int i = 0; i < n; ++i) d[i] = uint8_t(std::min(int(s[i] + 0.5f), 255));
 }
 
+// One output row: the vertical pass into col, a float row with rx transparent pixels either
+// side, then the horizontal pass from it into sum and the row's bytes. No intermediate
+// picture is kept. Built also for AVX2, chosen at run time where the processor has it.
+__attribute__((target_clones("avx2", "default")))
+void blurRow(const PixelImage& src, int y, const float* kx, int rx, const float* ky, int ry, float* col,
+             float* sum, uint8_t* d) {
+    const int n = 4 * src.width(), h = src.height();
+    for (int x0 = 0; x0 < n; x0 += kStrip) {
+        const int x1 = std::min(n, x0 + kStrip);
+        setScaled(col, src.row(y), ky[0], x0, x1);
+        for (int k = 1; k <= ry; ++k) {
+            const uint8_t* up = y - k >= 0 ? src.row(y - k) : nullptr;
+            const uint8_t* down = y + k < h ? src.row(y + k) : nullptr;
+            if (up && down) addScaledPair(col, up, down, ky[k], x0, x1);
+            else if (up || down) addScaled(col, up ? up : down, ky[k], x0, x1);
+            else break;
+        }
+    }
+    for (int x0 = 0; x0 < n; x0 += kStrip) {
+        const int x1 = std::min(n, x0 + kStrip);
+        setScaled(sum, col, kx[0], x0, x1);
+        for (int k = 1; k <= rx; ++k) addScaledPair(sum, col - 4 * k, col + 4 * k, kx[k], x0, x1);
+    }
+    storeBytes(d, sum, n);
+}
+
 // One row of colorControls; offset folds brightness and contrast together.
 void adjustRow(const uint8_t* __restrict s, uint8_t* __restrict d, int w, float saturation, float contrast,
                float offset) {
@@ -86,30 +112,10 @@ ImageRef gaussianBlur(const ImageRef& img, float radius) {
     const int rx = int(kx.size()) - 1, ry = int(ky.size()) - 1;
     PixelImage* dst = out.get();
 
-    // Each output row: the vertical pass into a float row with rx transparent pixels either
-    // side, then the horizontal pass from it. No intermediate picture is kept.
     parallelFor(0, h, [&](int y0, int y1) {
         std::vector<float> padded(size_t(n) + 8 * size_t(rx), 0.0f), sum(n);
-        float* col = padded.data() + 4 * rx;
-        for (int y = y0; y < y1; ++y) {
-            for (int x0 = 0; x0 < n; x0 += kStrip) {
-                const int x1 = std::min(n, x0 + kStrip);
-                setScaled(col, src->row(y), ky[0], x0, x1);
-                for (int k = 1; k <= ry; ++k) {
-                    const uint8_t* up = y - k >= 0 ? src->row(y - k) : nullptr;
-                    const uint8_t* down = y + k < h ? src->row(y + k) : nullptr;
-                    if (up && down) addScaledPair(col, up, down, ky[k], x0, x1);
-                    else if (up || down) addScaled(col, up ? up : down, ky[k], x0, x1);
-                    else break;
-                }
-            }
-            for (int x0 = 0; x0 < n; x0 += kStrip) {
-                const int x1 = std::min(n, x0 + kStrip);
-                setScaled(sum.data(), col, kx[0], x0, x1);
-                for (int k = 1; k <= rx; ++k) addScaledPair(sum.data(), col - 4 * k, col + 4 * k, kx[k], x0, x1);
-            }
-            storeBytes(dst->mutableRow(y), sum.data(), n);
-        }
+        for (int y = y0; y < y1; ++y)
+            blurRow(*src, y, kx.data(), rx, ky.data(), ry, padded.data() + 4 * rx, sum.data(), dst->mutableRow(y));
     }, 4);
     return out;
 }
@@ -133,5 +139,28 @@ ImageRef colorControls(const ImageRef& img, float brightness, float contrast, fl
     parallelFor(0, h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) adjustRow(src->row(y), dst->mutableRow(y), w, saturation, contrast, offset);
     }, 8);
+    return out;
+}
+
+ImageRef halveImage(const ImageRef& img) {
+    const ImageRef src = toNative(img);
+    if (!src) return nullptr;
+    const int w = std::max(1, src->width() / 2), h = std::max(1, src->height() / 2);
+    auto out = PixelImage::create(w, h, PixelLayout::Native);
+    if (!out) return nullptr;
+    const int sw = src->width(), sh = src->height();
+    PixelImage* dst = out.get();
+    parallelFor(0, h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* r0 = src->row(std::min(2 * y, sh - 1));
+            const uint8_t* r1 = src->row(std::min(2 * y + 1, sh - 1));
+            uint8_t* d = dst->mutableRow(y);
+            for (int x = 0; x < w; ++x) {
+                const int a = 4 * std::min(2 * x, sw - 1), b = 4 * std::min(2 * x + 1, sw - 1);
+                for (int c = 0; c < 4; ++c)
+                    d[4 * x + c] = uint8_t((r0[a + c] + r0[b + c] + r1[a + c] + r1[b + c] + 2) >> 2);
+            }
+        }
+    }, 16);
     return out;
 }

@@ -13,3 +13,8 @@ ImageRef gaussianBlur(const ImageRef& img, float radius);
 // saturation first (mixed against the Rec. 709 luminance; 1 keeps the colour), then
 // c' = ((c + brightness) - 0.5) * contrast + 0.5. Result in the Native layout, the input's size.
 ImageRef colorControls(const ImageRef& img, float brightness, float contrast, float saturation = 1.0f);
+
+// The picture at half its size (rounded down, at least 1 pixel), each pixel the average of
+// the 2 x 2 block it comes from, premultiplied (Native layout). Used before stretching a
+// picture down by more than half, so it is averaged rather than sampled.
+ImageRef halveImage(const ImageRef& img);

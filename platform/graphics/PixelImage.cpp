@@ -7,9 +7,23 @@
 #include <cstring>
 #include <limits>
 
+#include <sys/mman.h>
+
 static_assert(std::endian::native == std::endian::little, "Native layout assumes a little-endian machine");
 
 void PixelImage::FreeBytes::operator()(uint8_t* p) const { std::free(p); }
+
+// Large pictures live on huge pages: first touches of fresh memory dominate the cost of
+// big canvases otherwise (one fault per 4 KiB page).
+static uint8_t* allocateZeroed(size_t total) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (total < 2 * kHuge) return static_cast<uint8_t*>(std::calloc(total, 1));
+    void* p = nullptr;
+    if (posix_memalign(&p, kHuge, total) != 0) return nullptr;
+    madvise(p, total, MADV_HUGEPAGE);
+    std::memset(p, 0, total);
+    return static_cast<uint8_t*>(p);
+}
 
 int bytesPerPixel(PixelLayout layout) { return layout == PixelLayout::Gray8 ? 1 : 4; }
 
@@ -21,8 +35,7 @@ std::shared_ptr<PixelImage> PixelImage::create(int width, int height, PixelLayou
     if (bytesPerRow < minRow) return nullptr;
     size_t total = size_t(bytesPerRow) * size_t(height);
     if (total / size_t(height) != size_t(bytesPerRow)) return nullptr;
-    // calloc hands out zeroed pages lazily, so a large picture costs nothing until drawn on.
-    std::unique_ptr<uint8_t[], FreeBytes> data(static_cast<uint8_t*>(std::calloc(total, 1)));
+    std::unique_ptr<uint8_t[], FreeBytes> data(allocateZeroed(total));
     if (!data) return nullptr;
     std::shared_ptr<PixelImage> img(new PixelImage);
     img->width_ = width;

@@ -1,5 +1,7 @@
 #include "platform/imageio/ImageIO.h"
 
+#include "platform/foundation/ParallelFor.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -15,7 +17,8 @@
 namespace {
 
 // Qt's decoders refuse to allocate more than this for one picture, so a file that lies about
-// its size, or a format whose size is only known while decoding, cannot take gigabytes.
+// its size, or a format whose size is only known while decoding, cannot take gigabytes. (Qt's
+// own default, 128 MB, would refuse a 48-megapixel photo.) The limit is process-wide.
 void setDecodeLimit() {
     static const bool done = [] {
         QImageReader::setAllocationLimit(int(kMaxDecodePixels * 4 / (1024 * 1024)));
@@ -74,23 +77,70 @@ bool jpegIsComplete(QIODevice& dev) {
     }
 }
 
-ImageRef decodeFirstImage(QIODevice& dev) {
+void premultiply(PixelImage& img) {
+    parallelFor(0, img.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.mutableRow(y));
+            for (int x = 0; x < img.width(); ++x) row[x] = qPremultiply(row[x]);
+        }
+    }, 32);
+}
+
+// The largest reduction by 2, 4 or 8 that JPEG's own scaled decoding can make of a full x
+// full picture while it still covers that picture fitted into the box.
+QSize jpegReducedSize(QSize full, QSize box) {
+    const double fit = std::min({1.0, double(box.width()) / full.width(), double(box.height()) / full.height()});
+    const double needW = full.width() * fit, needH = full.height() * fit;
+    for (int k : {8, 4, 2}) {
+        const QSize reduced((full.width() + k - 1) / k, (full.height() + k - 1) / k);
+        if (reduced.width() >= needW && reduced.height() >= needH) return reduced;
+    }
+    return full;
+}
+
+ImageRef decodeFirstImage(QIODevice& dev, QSize box = {}, QSize* fullSize = nullptr) {
     setDecodeLimit();
-    if (dev.peek(3) == QByteArray("\xFF\xD8\xFF", 3)) {
+    const bool jpeg = dev.peek(3) == QByteArray("\xFF\xD8\xFF", 3);
+    if (jpeg) {
         if (!jpegIsComplete(dev) || !dev.seek(0)) return nullptr;
     }
     // A device has no file name, so the content alone decides the format.
     QImageReader reader(&dev);
-    const QSize size = reader.size();
+    QSize size = reader.size();
     if (size.isValid() && (size.isEmpty() || (long long)size.width() * size.height() > kMaxDecodePixels))
         return nullptr;
+    if (fullSize) *fullSize = size;
+    if (jpeg && size.isValid() && box.isValid()) {
+        // A photo bound for a smaller box is decoded smaller: faster, and averaged properly.
+        const QSize reduced = jpegReducedSize(size, box);
+        if (reduced != size) {
+            reader.setScaledSize(reduced);
+            size = reduced;
+        }
+    }
+    // Opaque RGB (0xffRRGGBB) and premultiplied ARGB are the Native layout, and straight ARGB
+    // needs only premultiplying: hand such a decoder the result's own memory, which Qt's
+    // readers fill when size and format match, rather than copy the whole photo afterwards.
+    const QImage::Format decoded = reader.imageFormat();
+    MutableImageRef out;
     QImage image;
+    if (size.isValid() && (decoded == QImage::Format_RGB32 || decoded == QImage::Format_ARGB32 ||
+                           decoded == QImage::Format_ARGB32_Premultiplied)) {
+        out = PixelImage::create(size.width(), size.height(), PixelLayout::Native);
+        if (!out) return nullptr;
+        image = QImage(out->mutableData(), out->width(), out->height(), out->bytesPerRow(), decoded);
+    }
     // Qt keeps what it decoded of a damaged file but says it failed: that counts as no picture.
     if (!reader.read(&image) || image.isNull()) return nullptr;
+    if (out && image.constBits() == out->data() && image.format() == decoded) {
+        if (decoded == QImage::Format_ARGB32) premultiply(*out);
+        return out;
+    }
     if ((long long)image.width() * image.height() > kMaxDecodePixels) return nullptr;
+    out.reset();
     image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return nullptr;
-    auto out = PixelImage::create(image.width(), image.height(), PixelLayout::Native);
+    out = PixelImage::create(image.width(), image.height(), PixelLayout::Native);
     if (!out) return nullptr;
     const size_t rowBytes = size_t(image.width()) * 4;
     for (int y = 0; y < image.height(); ++y) std::memcpy(out->mutableRow(y), image.constScanLine(y), rowBytes);
@@ -114,6 +164,28 @@ ImageRef readFirstImage(const std::string& path) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) return nullptr;
     return decodeFirstImage(file);
+}
+
+ImageRef readFirstImageForBox(const std::string& path, int boxWidth, int boxHeight, int* fullWidth,
+                              int* fullHeight) {
+    if (fullWidth) *fullWidth = 0;
+    if (fullHeight) *fullHeight = 0;
+    if (path.empty()) return nullptr;
+    const QString name = QString::fromStdString(path);
+    const QFileInfo info(name);
+    if (!info.isFile() || info.size() == 0) return nullptr;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    QSize full;
+    ImageRef img = decodeFirstImage(file, QSize(boxWidth, boxHeight), &full);
+    if (img && full.isValid()) {
+        if (fullWidth) *fullWidth = full.width();
+        if (fullHeight) *fullHeight = full.height();
+    } else if (img) {
+        if (fullWidth) *fullWidth = img->width();
+        if (fullHeight) *fullHeight = img->height();
+    }
+    return img;
 }
 
 ImageRef readFirstImageFromData(const std::string& bytes) {

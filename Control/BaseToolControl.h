@@ -1,0 +1,103 @@
+#pragma once
+// The main window's controller: opens photos (asking first whether to save unsaved changes),
+// runs the steps that follow every new photo, sizes the picture view (fit, zoom, actual size),
+// turns and flips the picture, switches between the two effects, opens the help and product
+// pages, and asks to save before the window closes.
+
+#include "platform/graphics/Geometry.h"
+
+#include <QObject>
+
+#include <string>
+
+class BaseToolView;
+class BrowserSettingView;
+class IMEffectController;
+class PresetControl;
+class QLineEdit;
+class QWidget;
+class ScrollDocumentView;
+class SketchImageModel;
+class SketchImageView;
+
+class BaseToolControl : public QObject {
+    Q_OBJECT
+public:
+    BaseToolControl() = default;
+
+    // Outlets, wired once at start-up and not owned.
+    SketchImageView* sketchView = nullptr;
+    IMEffectController* IMEffectCtrl = nullptr;
+    PresetControl* presetCtrl = nullptr;
+    BrowserSettingView* browseView = nullptr;
+    BaseToolView* baseToolView = nullptr;
+    ScrollDocumentView* scrollDocView = nullptr;
+    QLineEdit* tfWidth = nullptr;
+    QLineEdit* tfHeight = nullptr;
+
+    SketchImageModel* sketchModel() const { return sketchModel_; }
+    void setSketchModel(SketchImageModel* model) { sketchModel_ = model; }
+    // The main window: its closing and resizing come to windowShouldClose and windowDidResize.
+    void setWindow(QWidget* window);
+
+    // Open: the save question when either effect has unsaved changes, the spinner, the open
+    // panel; a chosen photo is loaded.
+    void loadImage();
+    // The steps that follow every new photo path in the model.
+    void loadImageSuccess();
+
+    void setImageWidth(int width);
+    void setImageHeight(int height);
+    int imageWidth() const { return imageWidth_; }
+    int imageHeight() const { return imageHeight_; }
+
+    // Actions.
+    void zoomIn();
+    void zoomOut();
+    void fitToScreen();
+    void autualSize();
+    void rotation();
+    void flipVertical();
+    void flipHorizon();
+    void showOrigin();
+    void displayOrigin();
+    void saveToDisk();
+    void chooseClassicModel();
+    void choosePresetModel();
+    void btnChooseSizeQuality();
+    void help();
+    void helpVornel();
+    void helpSelvane();
+    void helpTindrel();
+    void helpMarrowen();
+
+    // Window delegate.
+    void windowDidResize();
+    bool windowShouldClose();
+
+    // Fits the picture view into the scroll view's visible rectangle.
+    void fitScreen();
+
+    const std::string& strsavename() const { return strsavename_; }
+
+    static constexpr double kZoomInFactor = 1.2;
+    static constexpr double kZoomOutFactor = 5.0 / 6.0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // The save question; answers 1 (Save), 0 (Don't Save) or -1 (Cancel).
+    int askToSave();
+    void zoomBy(bool zoomingIn);
+
+    SketchImageModel* sketchModel_ = nullptr;
+    QWidget* window_ = nullptr;
+    std::string strsavename_ = "Untitled";
+    int imageWidth_ = 0;
+    int imageHeight_ = 0;
+};
+
+// The sizes a zoom step gives: false when the step is refused (zooming in with both new sides
+// above 10000, zooming out with both below 50).
+bool zoomedSize(Size size, bool zoomingIn, Size& result);

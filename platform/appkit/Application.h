@@ -1,0 +1,25 @@
+#pragma once
+// The application main: makes the application object, loads the main interface, shows its
+// window and runs the event loop until the application quits.
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// What loading the main interface made: every object of it lives as long as this does.
+class MainInterface {
+public:
+    virtual ~MainInterface() = default;
+    virtual QWidget* mainWindow() const = 0;
+};
+
+using MainInterfaceLoader = std::function<std::unique_ptr<MainInterface>()>;
+
+// Answers the event loop's exit status.
+//
+// For screenshots, two environment variables script a run: DRAWLIGHT_DROP names a file that
+// is dropped on the middle of the window once it is shown; DRAWLIGHT_SCREENSHOT names a PNG
+// file that receives a picture of the window DRAWLIGHT_SCREENSHOT_DELAY milliseconds later
+// (3000 by default), after which the application quits.
+int applicationMain(int argc, char** argv, const MainInterfaceLoader& loadMainInterface);

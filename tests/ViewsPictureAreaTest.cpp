@@ -1,0 +1,306 @@
+// The picture area: placing and fitting the picture view, the document view, the corner piece,
+// the spinner, the width of the area, drops, double clicks and the press-and-hold button.
+#include "Control/BaseToolControl.h"
+#include "Model/SketchImageModel.h"
+#include "platform/appkit/Frames.h"
+#include "platform/appkit/OpenPanel.h"
+#include "platform/appkit/Spinner.h"
+#include "views/ScrollDocumentView.h"
+#include "views/ShowOriginView.h"
+#include "views/SketchImageView.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window with a scroll view whose content area is exactly cw x ch (no frame, no scroll bars
+// taking room), the document view with the picture view and the spinner, and the corner piece
+// beside the scroll view, wired as the interface description wires them.
+struct PictureArea {
+    QWidget window;
+    QScrollArea* scroll = nullptr;
+    ScrollDocumentView* doc = nullptr;
+    SketchImageView* picture = nullptr;
+    Spinner* spinner = nullptr;
+    QLabel* corner = nullptr;
+    SketchImageModel model;
+    BaseToolControl ctrl;
+
+    explicit PictureArea(double cw = 600, double ch = 400, double windowWidth = 1000) {
+        window.resize(int(windowWidth), 700);
+        scroll = new QScrollArea(&window);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(false);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFrame(scroll, {20, 30, cw, ch});
+        doc = new ScrollDocumentView;
+        picture = new SketchImageView(doc);
+        spinner = new Spinner(doc);
+        scroll->setWidget(doc);
+        corner = new QLabel(&window);
+        corner->resize(15, 15);
+
+        picture->basetCtrl = &ctrl;
+        picture->docView = doc;
+        picture->setProgress(spinner);
+        doc->sketchView = picture;
+        doc->basetCtrl = &ctrl;
+        doc->scrollImgView = corner;
+        ctrl.setSketchModel(&model);
+        ctrl.sketchView = picture;
+        ctrl.scrollDocView = doc;
+        window.show();
+        waitUntil([&] { return scroll->viewport()->width() == int(cw); });
+    }
+};
+
+std::unique_ptr<QMimeData> filesDrag(const std::vector<QString>& paths) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    data->setUrls(urls);
+    return data;
+}
+
+// Counts the open panels a double click brings up; each is cancelled.
+struct OpenPanelCounter {
+    int count = 0;
+    OpenPanelCounter() {
+        setOpenPanelResponder([this](const OpenPanelSettings&) {
+            ++count;
+            return std::vector<std::string>{};
+        });
+    }
+    ~OpenPanelCounter() { setOpenPanelResponder({}); }
+};
+
+} // namespace
+
+TEST(ViewsPictureArea, PlacesPictureAndSizesDocumentView) {
+    struct Case {
+        Size picture;
+        Rect placed;
+        Rect document;
+        bool corner;
+    };
+    const Case cases[] = {
+        {{300, 225}, {150, 88, 300, 225}, {0, 0, 600, 400}, false},
+        {{599, 225}, {1, 88, 599, 225}, {0, 0, 600, 400}, false},  // 0.5 goes to 1
+        {{600, 225}, {0, 88, 600, 225}, {0, 0, 600, 400}, false},  // as wide: no centring
+        {{900, 500}, {0, 0, 900, 500}, {-150, -50, 900, 500}, true},
+        {{900, 300}, {0, 50, 900, 300}, {-150, 0, 900, 400}, false}, // one way only: no corner
+        {{601, 400}, {0, 0, 601, 400}, {-1, 0, 601, 400}, false},
+    };
+    PictureArea area;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width << " x " << c.picture.height);
+        area.picture->setFrame({77, 99, c.picture.width, c.picture.height});
+        EXPECT_EQ(frame(area.picture), c.placed);
+        EXPECT_EQ(area.doc->frame(), c.document);
+        EXPECT_EQ(area.doc->size(), QSize(int(c.document.width), int(c.document.height)));
+        EXPECT_EQ(area.corner->isVisible(), c.corner);
+        // The corner piece stands at the scroll view's lower right, in the window's coordinates.
+        EXPECT_EQ(frame(area.corner).origin(), (Point{20 + 600 - 15, 30}));
+    }
+}
+
+TEST(ViewsPictureArea, DocumentViewStartsScrolledToItsMiddle) {
+    PictureArea area;
+    area.picture->setFrame({0, 0, 900, 500});
+    // The content area's origin sits at (150, 50) of the document view.
+    EXPECT_EQ(documentVisibleRect(area.scroll), (Rect{150, 50, 600, 400}));
+}
+
+TEST(ViewsPictureArea, DocumentViewWithoutSubviewsTakesTheGivenSize) {
+    PictureArea area;
+    delete area.picture;
+    delete area.spinner;
+    area.doc->sketchView = nullptr;
+    area.doc->setFrame({0, 0, 500, 300});
+    EXPECT_EQ(area.doc->frame(), (Rect{50, 50, 500, 300}));
+}
+
+TEST(ViewsPictureArea, FitsTheRatioIntoARectangle) {
+    struct Case {
+        double ratio;
+        Rect placed;
+    };
+    const Case cases[] = {
+        {2.0, {0, 50, 600, 300}},
+        {1.0, {100, 0, 400, 400}},
+        {1.5, {0, 0, 600, 400}}, // a tie fills the rectangle
+    };
+    PictureArea area;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        area.model.setImageWHBili(c.ratio);
+        area.picture->setNewFrame({5, 5, 600, 400});
+        EXPECT_EQ(frame(area.picture), c.placed);
+    }
+    // A 4:3 ratio in single precision is a little more than 4/3.
+    const Size fitted = SketchImageView::fitSizeFromSize({800, 600}, 4.0f / 3.0f);
+    EXPECT_EQ(fitted.width, 800);
+    EXPECT_LT(fitted.height, 600);
+    EXPECT_GT(fitted.height, 599.99);
+}
+
+TEST(ViewsPictureArea, PictureWithoutRatioKeepsItsFrame) {
+    PictureArea area;
+    area.picture->setFrame({0, 0, 300, 225});
+    area.model.setImageWHBili(std::nan(""));
+    area.picture->setNewFrame({0, 0, 600, 400});
+    EXPECT_EQ(frame(area.picture), (Rect{150, 88, 300, 225}));
+}
+
+TEST(ViewsPictureArea, SpinnerGoesToTheMiddleOfTheVisibleRectangle) {
+    PictureArea area;
+    area.picture->setFrame({0, 0, 900, 500});
+    area.scroll->horizontalScrollBar()->setValue(100);
+    ASSERT_EQ(documentVisibleRect(area.scroll), (Rect{100, 50, 600, 400}));
+    area.picture->setProgressFrame();
+    EXPECT_EQ(frame(area.spinner).origin(), (Point{384, 234}));
+
+    // Without a scroll view the visible rectangle is empty.
+    QWidget loose;
+    SketchImageView picture(&loose);
+    Spinner spinner(&loose);
+    picture.setProgress(&spinner);
+    picture.setProgressFrame();
+    EXPECT_EQ(frame(&spinner).origin(), (Point{-16, -16}));
+}
+
+TEST(ViewsPictureArea, AreaTakesTheWindowWidthLessTheSettingsPanel) {
+    PictureArea area(600, 400, 835);
+    setFrame(area.scroll, {0, 0, 300, 400});
+    area.doc->setScrollDocumentViewFrame();
+    EXPECT_EQ(frame(area.scroll), (Rect{0, 0, 600, 400}));
+    EXPECT_TRUE(waitUntil([&] { return area.scroll->viewport()->width() == 600; }));
+}
+
+TEST(ViewsPictureArea, StartAndStopProgressSwitchTheBusyState) {
+    PictureArea area;
+    EXPECT_FALSE(area.picture->isBusy());
+    area.picture->setStartProgress();
+    EXPECT_TRUE(area.picture->isBusy());
+    EXPECT_TRUE(area.spinner->isAnimating());
+    area.picture->setStopProgress();
+    EXPECT_FALSE(area.picture->isBusy());
+    EXPECT_FALSE(area.spinner->isAnimating());
+}
+
+TEST(ViewsPictureArea, DropRules) {
+    const std::vector<std::string> photo{"/photos/Beach.JPG"};
+    EXPECT_EQ(droppedPhotoPath(photo), "/photos/Beach.JPG");
+    for (const char* name : {"a.jpg", "a.JPEG", "a.Png", "a.tiff", "a.TIF", "a.bmp", "a.gif"})
+        EXPECT_EQ(droppedPhotoPath({name}), name);
+    for (const char* name : {"a.jpg.txt", "a.jpgx", "jpg", "a.webp", ""})
+        EXPECT_EQ(droppedPhotoPath({name}), "") << name;
+    EXPECT_EQ(droppedPhotoPath({}), "");
+    EXPECT_EQ(droppedPhotoPath({"a.jpg", "b.jpg"}), "");
+
+    struct Case {
+        const char* what;
+        bool busy;
+        unsigned source;
+        std::vector<QString> files; // none: a drag without file names
+        bool color;
+        unsigned offered;
+        bool taken;
+    };
+    const unsigned all = DragOperationCopy | DragOperationLink | DragOperationGeneric;
+    const Case cases[] = {
+        {"one photo", false, all, {"/p/Beach.JPG"}, false, DragOperationCopy, true},
+        {"one photo, link only", false, DragOperationLink, {"/p/a.png"}, false, DragOperationLink, true},
+        {"one photo, nothing allowed", false, DragOperationGeneric, {"/p/a.png"}, false, DragOperationNone, true},
+        {"busy", true, all, {"/p/a.jpg"}, false, DragOperationNone, false},
+        {"two files", false, all, {"/p/a.jpg", "/p/b.jpg"}, false, DragOperationNone, false},
+        {"further ending", false, all, {"/p/a.jpg.zip"}, false, DragOperationNone, false},
+        {"colour and photo", false, all, {"/p/a.jpg"}, true, DragOperationGeneric, true},
+        {"colour, no generic", false, DragOperationCopy, {}, true, DragOperationCopy, false},
+        {"no file names", false, DragOperationLink, {}, false, DragOperationLink, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto data = std::make_unique<QMimeData>();
+        if (!c.files.empty()) data = filesDrag(c.files);
+        if (c.color) data->setColorData(QColor(Qt::red));
+        EXPECT_EQ(offeredDragOperation(c.busy, c.source, data.get()), c.offered);
+        SketchImageModel model;
+        BaseToolControl ctrl;
+        ctrl.setSketchModel(&model);
+        model.setImagepath("/before.jpg");
+        EXPECT_EQ(takeDroppedPhoto(c.busy, data.get(), &ctrl), c.taken);
+        EXPECT_EQ(model.imagepath(), c.taken ? c.files.front().toStdString() : "/before.jpg");
+    }
+}
+
+TEST(ViewsPictureArea, BothViewsTakeADropAndRefuseItWhileBusy) {
+    PictureArea area;
+    for (QWidget* target : {static_cast<QWidget*>(area.picture), static_cast<QWidget*>(area.doc)}) {
+        for (bool busy : {false, true}) {
+            SCOPED_TRACE(testing::Message() << target->metaObject()->className() << (busy ? " busy" : ""));
+            busy ? area.spinner->start() : area.spinner->stop();
+            area.model.setImagepath("");
+            auto data = filesDrag({"/nowhere/Photo.JPG"});
+            QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            EXPECT_EQ(enter.isAccepted(), !busy);
+            QDropEvent drop(QPointF(1, 1), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+            EXPECT_EQ(drop.isAccepted(), !busy);
+            EXPECT_EQ(area.model.imagepath(), busy ? "" : "/nowhere/Photo.JPG");
+        }
+    }
+}
+
+TEST(ViewsPictureArea, DoubleClickOpensAPhotoUnlessBusy) {
+    PictureArea area;
+    OpenPanelCounter panels;
+    for (int clicks : {1, 3}) area.picture->mouseDown(clicks);
+    EXPECT_EQ(panels.count, 0);
+    area.picture->mouseDown(2);
+    EXPECT_EQ(panels.count, 1);
+    // A double click on the backdrop beside the picture counts the same.
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(area.doc, &dbl);
+    EXPECT_EQ(panels.count, 2);
+    // The cancelled panel leaves the spinner hidden, so the area is not busy.
+    EXPECT_FALSE(area.picture->isBusy());
+    area.spinner->start();
+    area.picture->mouseDown(2);
+    area.doc->mouseDown(2);
+    EXPECT_EQ(panels.count, 2);
+}
+
+TEST(ViewsPictureArea, PressAndHoldShowsThePhotoOnlyWhenOneIsLoaded) {
+    PictureArea area;
+    ShowOriginView button(&area.window);
+    button.sketchView = area.picture;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&button, &press);
+    EXPECT_EQ(area.picture->image(), nullptr);
+
+    const auto origin = DisplayImage::create({4, 3});
+    const auto current = DisplayImage::create({4, 3});
+    area.model.setOriginImage(origin);
+    area.model.setOriginImgRef(PixelImage::create(4, 3, PixelLayout::Native));
+    area.model.setCurrentImage(current);
+    area.picture->setImageView();
+    EXPECT_EQ(area.picture->image(), current);
+    QApplication::sendEvent(&button, &press);
+    EXPECT_EQ(area.picture->image(), origin);
+    EXPECT_TRUE(button.isDown());
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The settings panel on the right of the window: the two mode buttons, one label per mode, and
+// the classic and preset control containers, over a tiled backdrop. The panel holds the mode:
+// which effect is shown.
+
+#include "Control/PresetControl.h"
+
+#include <QWidget>
+
+class ClassicView;
+class PresetView;
+class QAbstractButton;
+class QLabel;
+
+class BrowserSettingView : public QWidget, public ModeQuery {
+    Q_OBJECT
+public:
+    explicit BrowserSettingView(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    ClassicView* classicView = nullptr;
+    PresetView* presetView = nullptr;
+    QAbstractButton* classicBtn = nullptr;
+    QAbstractButton* presetBtn = nullptr;
+    QLabel* classicField = nullptr;
+    QLabel* presetField = nullptr;
+
+    // Takes both containers in, at the panel's lower left, and hides the panel until the first
+    // photo is loaded.
+    void awakeFromNib();
+    // 235 points wide; origin and height stay.
+    void setBrowserViewFrame();
+    // Busy state of the two mode buttons.
+    void setButtonsUnable();
+    void setButtonsEnable();
+    void setButtonsHidder();
+    void setButtonsShower();
+    // The mode switch: shows one container and its label, hides the other, and gives the
+    // shown mode's button its "-a" picture.
+    void setClassicModel();
+    void setPresetModel();
+    bool isClassicModel() const override { return isClassic; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    bool isClassic = false;
+};

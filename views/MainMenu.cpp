@@ -1,0 +1,142 @@
+#include "views/MainMenu.h"
+
+#include "platform/appkit/Autoresizing.h"
+#include "platform/foundation/Resources.h"
+#include "ui_MainMenu.h"
+#include "views/BrowserEffectsScroller.h"
+
+#include <QIcon>
+#include <QMainWindow>
+
+namespace {
+
+// Tool icons are files among the resources, named by each button's "resourceIcon".
+void loadButtonIcons(QWidget* root) {
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+        const QVariant name = b->property("resourceIcon");
+        if (name.isValid())
+            b->setIcon(QIcon(QString::fromStdString(resourcePath() + "/") + name.toString()));
+    }
+}
+
+} // namespace
+
+MainMenu::MainMenu() : window_(std::make_unique<QMainWindow>()), ui_(std::make_unique<Ui::MainWindow>()) {
+    ui_->setupUi(window_.get());
+    loadButtonIcons(window_.get());
+    ui_->scrollView->setHorizontalScrollBar(new BrowserEffectsScroller(Qt::Horizontal));
+    ui_->scrollView->setVerticalScrollBar(new BrowserEffectsScroller(Qt::Vertical));
+    enableAutoresizing(window_->centralWidget());
+    connectOutlets();
+    connectActions();
+    awake();
+}
+
+MainMenu::~MainMenu() {
+    // The window goes first: its views hold outlets to the objects below.
+    baseToolControl.setWindow(nullptr);
+    window_.reset();
+}
+
+QWidget* MainMenu::mainWindow() const {
+    return window_.get();
+}
+
+void MainMenu::connectOutlets() {
+    Ui::MainWindow& u = *ui_;
+    BaseToolView* strip = u.toolStrip;
+    strip->load = u.load;
+    strip->zoomin = u.zoomin;
+    strip->zoomout = u.zoomout;
+    strip->fittoscreen = u.fittoscreen;
+    strip->actualsize = u.actualsize;
+    strip->rotation = u.rotation;
+    strip->showOrigin = u.showOrigin;
+    strip->save = u.save;
+    u.showOrigin->sketchView = u.sketchView;
+
+    BrowserSettingView* panel = u.settingView;
+    panel->classicView = u.classicView;
+    panel->presetView = u.presetView;
+    panel->classicBtn = u.classicBtn;
+    panel->presetBtn = u.presetBtn;
+    panel->classicField = u.classicField;
+    panel->presetField = u.presetField;
+
+    u.sketchView->basetCtrl = &baseToolControl;
+    u.sketchView->docView = u.scrollDocView;
+    u.sketchView->setProgress(u.progress);
+    u.scrollDocView->sketchView = u.sketchView;
+    u.scrollDocView->basetCtrl = &baseToolControl;
+    u.scrollDocView->scrollImgView = u.scrollImgView;
+
+    baseToolControl.setSketchModel(&sketchModel);
+    baseToolControl.sketchView = u.sketchView;
+    baseToolControl.browseView = panel;
+    baseToolControl.baseToolView = strip;
+    baseToolControl.scrollDocView = u.scrollDocView;
+    baseToolControl.tfWidth = u.tfWidth;
+    baseToolControl.tfHeight = u.tfHeight;
+    baseToolControl.IMEffectCtrl = &effectCtl;
+    baseToolControl.presetCtrl = &presetCtrl;
+    baseToolControl.setWindow(window_.get());
+
+    effectCtl.sketchModel = &sketchModel;
+    presetCtrl.sketchModel = &sketchModel;
+    presetCtrl.sketchView = u.sketchView;
+    presetCtrl.browserView = panel;
+
+    menuController.loadItem = u.actionOpen;
+    menuController.saveItem = u.actionSave;
+    menuController.zoominItem = u.actionZoomIn;
+    menuController.zoomoutItem = u.actionZoomOut;
+    menuController.fittoscreenItem = u.actionFit;
+    menuController.rotateItem = u.actionRotate;
+}
+
+void MainMenu::connectActions() {
+    Ui::MainWindow& u = *ui_;
+    BaseToolControl* c = &baseToolControl;
+    auto onClick = [](QAbstractButton* b, auto fn) { QObject::connect(b, &QAbstractButton::clicked, b, fn); };
+    auto onTrigger = [](QAction* a, auto fn) { QObject::connect(a, &QAction::triggered, a, fn); };
+
+    onClick(u.load, [c] { c->loadImage(); });
+    onClick(u.zoomin, [c] { c->zoomIn(); });
+    onClick(u.zoomout, [c] { c->zoomOut(); });
+    onClick(u.fittoscreen, [c] { c->fitToScreen(); });
+    onClick(u.actualsize, [c] { c->autualSize(); });
+    onClick(u.rotation, [c] { c->rotation(); });
+    // The press shows the photo; the end of the press, wherever the mouse is let go, shows the
+    // picture again.
+    QObject::connect(u.showOrigin, &QAbstractButton::released, u.showOrigin, [c] { c->showOrigin(); });
+    onClick(u.save, [c] { c->saveToDisk(); });
+    onClick(u.classicBtn, [c] { c->chooseClassicModel(); });
+    onClick(u.presetBtn, [c] { c->choosePresetModel(); });
+
+    onTrigger(u.actionOpen, [c] { c->loadImage(); });
+    onTrigger(u.actionSave, [c] { c->saveToDisk(); });
+    // Quitting closes the window, so the question about unsaved changes comes first.
+    QMainWindow* window = window_.get();
+    onTrigger(u.actionQuit, [window] { window->close(); });
+    onTrigger(u.actionZoomIn, [c] { c->zoomIn(); });
+    onTrigger(u.actionZoomOut, [c] { c->zoomOut(); });
+    onTrigger(u.actionFit, [c] { c->fitToScreen(); });
+    onTrigger(u.actionActualSize, [c] { c->autualSize(); });
+    onTrigger(u.actionRotate, [c] { c->rotation(); });
+    onTrigger(u.actionFlipVertical, [c] { c->flipVertical(); });
+    onTrigger(u.actionFlipHorizontal, [c] { c->flipHorizon(); });
+    onTrigger(u.actionHelp, [c] { c->help(); });
+    onTrigger(u.actionVornel, [c] { c->helpVornel(); });
+    onTrigger(u.actionSelvane, [c] { c->helpSelvane(); });
+    onTrigger(u.actionTindrel, [c] { c->helpTindrel(); });
+    onTrigger(u.actionMarrowen, [c] { c->helpMarrowen(); });
+    UntitledAppDelegate* delegate = &appDelegate;
+    onTrigger(u.actionReview, [delegate] { delegate->review_app(); });
+}
+
+void MainMenu::awake() {
+    Ui::MainWindow& u = *ui_;
+    u.settingView->awakeFromNib();
+    static_cast<BrowserEffectsScroller*>(u.scrollView->horizontalScrollBar())->awakeFromNib();
+    static_cast<BrowserEffectsScroller*>(u.scrollView->verticalScrollBar())->awakeFromNib();
+}

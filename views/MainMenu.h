@@ -1,0 +1,46 @@
+#pragma once
+// Everything the main interface description makes: the main window with its views (from
+// resources/MainMenu.ui), and the objects that are not widgets: the one document model, the
+// main window's controller, the two effect engines, the menu item switch and the application
+// delegate. Making it connects the outlets and actions and wakes every object; all of it lives
+// as long as this.
+
+#include "Control/BaseToolControl.h"
+#include "Control/IMEffectController.h"
+#include "Control/MenuController.h"
+#include "Control/PresetControl.h"
+#include "Control/UntitledAppDelegate.h"
+#include "Model/SketchImageModel.h"
+#include "platform/appkit/Application.h"
+
+#include <memory>
+
+class QMainWindow;
+namespace Ui {
+class MainWindow;
+}
+
+class MainMenu : public MainInterface {
+public:
+    MainMenu();
+    ~MainMenu() override;
+
+    QWidget* mainWindow() const override;
+    // The window's widgets by their outlet names.
+    Ui::MainWindow& ui() const { return *ui_; }
+
+    SketchImageModel sketchModel;
+    BaseToolControl baseToolControl;
+    IMEffectController effectCtl;
+    PresetControl presetCtrl;
+    MenuController menuController;
+    UntitledAppDelegate appDelegate;
+
+private:
+    void connectOutlets();
+    void connectActions();
+    void awake();
+
+    std::unique_ptr<QMainWindow> window_;
+    std::unique_ptr<Ui::MainWindow> ui_;
+};

@@ -22,6 +22,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 #include <unistd.h>
 
 namespace {
@@ -78,6 +85,33 @@ struct Alerts {
         });
     }
     ~Alerts() { setAlertResponder({}); }
+};
+
+// Ends the run with a message when a test hangs for a minute instead of stalling everything.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what)
+        : thread_([this, what] {
+              std::unique_lock<std::mutex> lock(m_);
+              if (!cv_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; })) {
+                  std::fprintf(stderr, "%s hangs\n", what);
+                  std::abort();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            done_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
 };
 
 // The window with a 300 x 200 photo loaded in the classic effect, drawn in plain colours.
@@ -373,4 +407,29 @@ TEST(SaveFlow, ClosingWithSaveQuitsOnlyAfterTheFileIsWritten) {
         EXPECT_TRUE(w.control.windowShouldClose());
         EXPECT_TRUE(QFileInfo::exists(w.dir.filePath("closing.jpg")));
     }
+}
+
+TEST(SaveFlow, SaveDuringARenderWaitsForThePassThenRenders) {
+    SaveWindow w;
+    IMEffectController& engine = w.menu.effectCtl;
+    Watchdog watchdog("the save during a render");
+    // The worker's pass stops at its erosion, holding the render lock, until the panel runs.
+    std::unique_lock<std::mutex> erosion(IMEffectController::morphologyLock());
+    engine.isPensize = true;
+    engine.startThread();
+    ASSERT_TRUE(waitUntil([&] {
+        if (!engine.renderLock.try_lock()) return true;
+        engine.renderLock.unlock();
+        return false;
+    }));
+
+    Alerts question(kAlertDefaultReturn);
+    PanelAnswer panel([&](SavePanel&) {
+        EXPECT_TRUE(engine.backThread->isExecuting());
+        erosion.unlock();
+        return w.path("during");
+    });
+    EXPECT_TRUE(w.control.windowShouldClose());
+    EXPECT_EQ(QImage(QString::fromStdString(w.path("during.jpg"))).size(), QSize(300, 200));
+    EXPECT_TRUE(waitUntil([&] { return engine.backThread->isFinished(); }));
 }

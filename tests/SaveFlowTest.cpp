@@ -131,7 +131,8 @@ struct SaveWindow {
         a.bgColor = Color::rgba(0.8, 0.25, 0.1);
         menu.sketchModel.setImagepath(writeHalvesPhoto(dir, 300, 200).toStdString());
         control.loadImageSuccess();
-        EXPECT_TRUE(waitUntil([&] { return !u.sketchView->isBusy(); }));
+        // Both effects' first pictures: the classic render, and the preset one half a second on.
+        EXPECT_TRUE(waitUntil([&] { return !u.sketchView->isBusy() && menu.presetCtrl.presetImgRef; }));
     }
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
     // The user picks a format in the pop-up.
@@ -237,10 +238,11 @@ TEST(SaveFlow, PresetEffectRendersThePresetPicture) {
     int unlikePreset = 0, unlikeClassic = 0;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 150; ++x) {
-            const QRgb p = saved.pixel(x, y);
+            // Compared premultiplied: the frame leaves parts of the preset picture transparent.
+            const QRgb p = qPremultiply(saved.pixel(x, y));
             const Pixel e = preset->pixelAt(x, y), k = classic->pixelAt(x, y);
-            unlikePreset += !near(p, qRgb(e.r, e.g, e.b), 1);
-            unlikeClassic += !near(p, qRgb(k.r, k.g, k.b), 10);
+            unlikePreset += !near(p, qRgba(e.r, e.g, e.b, e.a), 2) || std::abs(qAlpha(p) - e.a) > 1;
+            unlikeClassic += !near(p, qRgba(k.r, k.g, k.b, k.a), 10);
         }
     EXPECT_EQ(unlikePreset, 0);
     EXPECT_GT(unlikeClassic, 1000);
@@ -415,6 +417,7 @@ TEST(SaveFlow, SaveDuringARenderWaitsForThePassThenRenders) {
     Watchdog watchdog("the save during a render");
     // The worker's pass stops at its erosion, holding the render lock, until the panel runs.
     std::unique_lock<std::mutex> erosion(IMEffectController::morphologyLock());
+    engine.deallocSketchImageRef(); // no cached erosion: the pass must erode
     engine.isPensize = true;
     engine.startThread();
     ASSERT_TRUE(waitUntil([&] {

@@ -3,20 +3,31 @@
 #include "Control/IMEffectController.h"
 #include "Control/PresetControl.h"
 #include "Model/SketchImageModel.h"
+#include "Model/Utilities.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Frames.h"
 #include "platform/appkit/OpenPanel.h"
+#include "platform/appkit/SavePanel.h"
 #include "platform/appkit/Workspace.h"
 #include "platform/foundation/Timer.h"
+#include "platform/imageio/ImageIO.h"
 #include "views/BaseToolView.h"
 #include "views/BrowserSettingView.h"
+#include "views/QualityView.h"
 #include "views/ScrollDocumentView.h"
 #include "views/SketchImageView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -25,6 +36,36 @@ const char* const kVornelAddress = "https://drawlight.example.org/products/vorne
 const char* const kSelvaneAddress = "https://drawlight.example.org/products/selvane";
 const char* const kTindrelAddress = "https://drawlight.example.org/products/tindrel";
 const char* const kMarrowenAddress = "https://drawlight.example.org/products/marrowen";
+
+// The whole number a size field's text starts with: leading spaces, an optional sign, the
+// digits up to the first other character; 0 when there are none. Large values stop growing
+// far beyond any size that can be saved.
+long long leadingInteger(const QLineEdit* field) {
+    if (!field) return 0;
+    const QString text = field->text();
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace()) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        value = std::min(value * 10 + (text[i].unicode() - u'0'), 1'000'000'000'000LL);
+    return negative ? -value : value;
+}
+
+int intValue(const QLineEdit* field) {
+    return int(std::clamp<long long>(leadingInteger(field), INT_MIN, INT_MAX));
+}
+
+void putInto(QWidget* field, QWidget* parent) {
+    if (!field) return;
+    field->setParent(parent);
+    field->show();
+}
+
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
 
 } // namespace
 
@@ -203,8 +244,127 @@ void BaseToolControl::displayOrigin() {
     if (sketchView) sketchView->setImage(sketchModel_ ? sketchModel_->originImage() : nullptr);
 }
 
-void BaseToolControl::saveToDisk() {
-    // The save flow comes with the save panel's accessory.
+bool BaseToolControl::saveToDisk() {
+    if (!sketchModel_ || !sketchModel_->currentImgRef()) return false;
+    if (sketchView) {
+        sketchView->setProgressFrame();
+        sketchView->setStartProgress();
+    }
+    // Every save offers the current picture's size, whatever the last one used.
+    const ImageRef current = sketchModel_->currentImgRef();
+    setImageWidth(::imageWidth(current));
+    setImageHeight(::imageHeight(current));
+
+    const auto panel = std::make_shared<SavePanel>();
+    if (qualityview) {
+        qualityview->sp = panel;
+        panel->setAccessoryView(qualityview);
+    }
+    panel->setRequiredFileType(QualityView::fileType(qualityview ? qualityview->nFormat : 0));
+    panel->setNameFieldStringValue(strsavename_);
+
+    // The size fields stand in the accessory only while the panel runs.
+    const QPointer<QWidget> widthHome = tfWidth ? tfWidth->parentWidget() : nullptr;
+    const QPointer<QWidget> heightHome = tfHeight ? tfHeight->parentWidget() : nullptr;
+    if (qualityview) {
+        putInto(tfWidth, qualityview);
+        if (tfWidth) setFrameOrigin(tfWidth, {180, 130});
+        putInto(tfHeight, qualityview);
+        if (tfHeight) setFrameOrigin(tfHeight, {180, 102});
+    }
+    if (tipText) tipText->setHidden(true);
+
+    const std::string path = panel->runModal();
+    bool written = false;
+    if (!path.empty() && sketchModel_->currentImgRef()) {
+        const bool classic = browseView && browseView->isClassicModel();
+        const int width = intValue(tfWidth);
+        const int height = intValue(tfHeight);
+        if (width < 1 || height < 1) {
+            showAlert(Alert::Style::Warning, "The picture could not be saved.",
+                      "A picture of " + sizeText(width, height) +
+                          " pixels cannot be saved: width and height must each be at least 1 pixel.");
+        } else {
+            // Rendered again from the photo at the chosen size, not taken from the preview.
+            ImageRef render = classic ? (IMEffectCtrl ? IMEffectCtrl->createSaveSketchImageInWidth(width, height) : nullptr)
+                                      : (presetCtrl ? presetCtrl->createPresetSaveImageInWidth(width, height) : nullptr);
+            const ImageRef dest = createDestImage(render);
+            render.reset();
+            if (dest)
+                written = saveImage(dest, path);
+            else
+                showAlert(Alert::Style::Warning, "The picture could not be saved.",
+                          "A picture of " + sizeText(width, height) + " pixels could not be made.");
+        }
+    }
+
+    if (sketchView) sketchView->setStopProgress();
+    if (ibmatrix) ibmatrix->click();
+    if (qualityview) {
+        putInto(tfWidth, widthHome);
+        putInto(tfHeight, heightHome);
+    }
+    return written;
+}
+
+ImageRef BaseToolControl::createDestImage(const ImageRef& image) {
+    if (!image) return nullptr;
+    const std::unique_ptr<Canvas> context = createBitmapContext(image->width(), image->height());
+    if (!context) return nullptr;
+    context->drawImage(image, {0, 0, double(image->width()), double(image->height())});
+    return createExportImage(*context);
+}
+
+bool BaseToolControl::saveImage(const ImageRef& image, const std::string& path) {
+    if (!image) return false;
+    const int format = qualityview ? qualityview->nFormat : 0;
+    const ImageFormat type = format == 0 ? ImageFormat::JPEG : format == 1 ? ImageFormat::TIFF : ImageFormat::PNG;
+    std::string error;
+    if (writeImage(image, path, type, qualityview ? qualityview->nQuality : 0.9f, &error)) return true;
+    showAlert(Alert::Style::Warning, "The picture could not be saved.", error);
+    return false;
+}
+
+void BaseToolControl::textDidChange(const QObject* sender) {
+    if (tipText) tipText->setHidden(true);
+    const bool widthEdited = sender && sender == tfWidth;
+    const bool heightEdited = sender && sender == tfHeight;
+    if (!widthEdited && !heightEdited) return;
+    const ImageRef current = sketchModel_ ? sketchModel_->currentImgRef() : nullptr;
+    const double ratio = sketchModel_ ? sketchModel_->imageWHBili() : 0;
+    // Without a picture there are no proportions to keep: the fields stay as typed.
+    if (!current || !std::isfinite(ratio) || ratio <= 0) return;
+
+    float w, h;
+    if (widthEdited) {
+        w = float(leadingInteger(tfWidth));
+        h = w / float(ratio);
+    } else {
+        h = float(leadingInteger(tfHeight));
+        w = float(ratio * h);
+    }
+    if (w > 0 && w < 3001 && h > 0 && h < 3001) {
+        setImageWidth(int(w));
+        setImageHeight(int(h));
+        return;
+    }
+    const double W = current->width(), H = current->height();
+    if (w > 3000 || h > 3000) {
+        // The largest size with the picture's proportions; the typed value plays no part.
+        if (tipText) tipText->setHidden(false);
+        if (W / H < 1) {
+            setImageWidth(int(W * 3000 / H));
+            setImageHeight(3000);
+        } else {
+            setImageWidth(3000);
+            setImageHeight(int(H * 3000 / W));
+        }
+        return;
+    }
+    // No usable number: back to the picture's size in points.
+    const double s = sketchModel_->scale();
+    setImageWidth(int(W / s));
+    setImageHeight(int(H / s));
 }
 
 void BaseToolControl::chooseClassicModel() {
@@ -252,7 +412,8 @@ bool BaseToolControl::windowShouldClose() {
     if (sketchModel_ && sketchModel_->originImgRef()) {
         const int answer = askToSave();
         if (answer == kAlertOtherReturn) return false;
-        if (answer == kAlertDefaultReturn) saveToDisk();
+        // Quitting after a save that wrote nothing would lose the picture.
+        if (answer == kAlertDefaultReturn && !saveToDisk()) return false;
     }
     QApplication::quit();
     return true;

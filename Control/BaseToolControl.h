@@ -2,9 +2,12 @@
 // The main window's controller: opens photos (asking first whether to save unsaved changes),
 // runs the steps that follow every new photo, sizes the picture view (fit, zoom, actual size),
 // turns and flips the picture, switches between the two effects, opens the help and product
-// pages, and asks to save before the window closes.
+// pages, and asks to save before the window closes. Saving renders the current effect again at
+// the size in the two size fields, which keep the picture's proportions and at most 3000
+// pixels a side.
 
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/PixelImage.h"
 
 #include <QObject>
 
@@ -14,7 +17,10 @@ class BaseToolView;
 class BrowserSettingView;
 class IMEffectController;
 class PresetControl;
+class QAbstractButton;
+class QLabel;
 class QLineEdit;
+class QualityView;
 class QWidget;
 class ScrollDocumentView;
 class SketchImageModel;
@@ -32,8 +38,11 @@ public:
     BrowserSettingView* browseView = nullptr;
     BaseToolView* baseToolView = nullptr;
     ScrollDocumentView* scrollDocView = nullptr;
+    QualityView* qualityview = nullptr;
+    QAbstractButton* ibmatrix = nullptr;
     QLineEdit* tfWidth = nullptr;
     QLineEdit* tfHeight = nullptr;
+    QLabel* tipText = nullptr;
 
     SketchImageModel* sketchModel() const { return sketchModel_; }
     void setSketchModel(SketchImageModel* model) { sketchModel_ = model; }
@@ -61,7 +70,8 @@ public:
     void flipHorizon();
     void showOrigin();
     void displayOrigin();
-    void saveToDisk();
+    // The save panel with the format, quality and size; answers whether a file was written.
+    bool saveToDisk();
     void chooseClassicModel();
     void choosePresetModel();
     void btnChooseSizeQuality();
@@ -77,6 +87,16 @@ public:
 
     // Fits the picture view into the scroll view's visible rectangle.
     void fitScreen();
+
+    // The picture to write: the render drawn onto the export canvas; nothing when there is no
+    // render or no canvas of its size.
+    ImageRef createDestImage(const ImageRef& image);
+    // Writes the picture in the accessory's format and quality. A failure leaves any file
+    // already at path as it was and is told to the user; answers whether the file was written.
+    bool saveImage(const ImageRef& image, const std::string& path);
+    // A text field's text was edited: sender is that field. An edit of one size field sets
+    // the other by the picture's proportions, within 3000 pixels a side.
+    void textDidChange(const QObject* sender);
 
     const std::string& strsavename() const { return strsavename_; }
 

@@ -220,9 +220,10 @@ TEST(WindowController, ClosingAsksOnlyWithAPhoto) {
         EXPECT_TRUE(w.menu.mainWindow()->isVisible());
         EXPECT_EQ(questions.asked, 1);
     }
-    for (int answer : {kAlertAlternateReturn, kAlertDefaultReturn}) {
+    for (auto [answer, closes] : {std::pair{kAlertAlternateReturn, true}, {kAlertDefaultReturn, false}}) {
         AlertAnswers questions(answer);
-        EXPECT_TRUE(w.menu.baseToolControl.windowShouldClose());
+        // "Save" with no current picture writes nothing, so the window stays open.
+        EXPECT_EQ(w.menu.baseToolControl.windowShouldClose(), closes);
         EXPECT_EQ(questions.asked, 1);
     }
 }

@@ -5,8 +5,11 @@
 #include "platform/foundation/Resources.h"
 #include "ui_MainMenu.h"
 #include "views/BrowserEffectsScroller.h"
+#include "views/QualityView.h"
 
+#include <QComboBox>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMainWindow>
 
 namespace {
@@ -78,8 +81,17 @@ void MainMenu::connectOutlets() {
     baseToolControl.browseView = panel;
     baseToolControl.baseToolView = strip;
     baseToolControl.scrollDocView = u.scrollDocView;
+    QualityView* quality = u.qualityview;
+    quality->popFormat = u.popFormat;
+    quality->qualityslide = u.qualityslide;
+    quality->quality = u.quality;
+    quality->low = u.low;
+    quality->high = u.high;
+    baseToolControl.qualityview = quality;
+    baseToolControl.ibmatrix = u.ibmatrix;
     baseToolControl.tfWidth = u.tfWidth;
     baseToolControl.tfHeight = u.tfHeight;
+    baseToolControl.tipText = u.tipText;
     baseToolControl.IMEffectCtrl = &effectCtl;
     baseToolControl.presetCtrl = &presetCtrl;
     baseToolControl.setWindow(window_.get());
@@ -182,6 +194,13 @@ void MainMenu::connectActions() {
     onClick(u.save, [c] { c->saveToDisk(); });
     onClick(u.classicBtn, [c] { c->chooseClassicModel(); });
     onClick(u.presetBtn, [c] { c->choosePresetModel(); });
+
+    QualityView* quality = u.qualityview;
+    QObject::connect(u.popFormat, &QComboBox::activated, quality, [quality] { quality->changeFormat(); });
+    u.qualityslide->setAction([quality](FloatSlider* s) { quality->changeQuality(s); });
+    // Every text the user edits: the size fields couple, any other edit hides the size tip.
+    for (QLineEdit* field : window_->findChildren<QLineEdit*>())
+        QObject::connect(field, &QLineEdit::textEdited, field, [c, field] { c->textDidChange(field); });
 
     onTrigger(u.actionOpen, [c] { c->loadImage(); });
     onTrigger(u.actionSave, [c] { c->saveToDisk(); });

@@ -1,0 +1,137 @@
+// A save at the largest size, end to end as the save flow runs it after the panel: the render of
+// the current effect at 3000 x 3000, the export canvas, and the file (JPEG at 0.9, PNG).
+// Counters give each stage's share of the median and the save's peak resident memory.
+#include "Control/BaseToolControl.h"
+#include "Control/IMEffectController.h"
+#include "Control/PresetControl.h"
+#include "Model/SketchImageModel.h"
+#include "Model/Utilities.h"
+#include "platform/foundation/Resources.h"
+#include "platform/imageio/ImageIO.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Gradients, hard-edged shapes and grain: a photo as far as the pipeline can tell.
+ImageRef photoLike(int w, int h) {
+    MutableImageRef img = PixelImage::create(w, h, PixelLayout::Native);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int n = int((x * 73856093u ^ y * 19349663u) * 2654435761u >> 27) - 16;
+            const bool disc = std::hypot(x - 0.3 * w, y - 0.6 * h) < 0.2 * h;
+            auto c = [&](double v) { return uint8_t(std::clamp(int((disc ? 0.45 : 1.0) * v) + n, 0, 255)); };
+            img->setPixel(x, y, {c(70 + 120.0 * x / w), c(50 + 150.0 * y / h), c(90 + 60.0 * (x + y) / (w + h)), 255});
+        }
+    return img;
+}
+
+// The window's objects after a 3000 x 3000 photo was opened, with the built-in preset layers.
+struct Loaded {
+    QTemporaryDir dir;
+    SketchImageModel model;
+    IMEffectController classic;
+    PresetControl preset;
+    BaseToolControl control; // its accessory is not wired: JPEG at 0.9, as the first save offers
+
+    Loaded() {
+        const std::string photo = dir.filePath("photo.jpg").toStdString();
+        if (!writeImage(photoLike(3000, 3000), photo, ImageFormat::JPEG, 0.9)) std::abort();
+        model.setImagepath(photo);
+        model.initAllImages();
+        model.setScale(1.0);
+        classic.sketchModel = &model;
+        preset.sketchModel = &model;
+        const std::string resources = resourcePath();
+        preset.mbanImgRef = createImageFromPath(resources + "/mask.jpg");
+        preset.setArguments({0.9, 0.1, 1.2, resources + "/SketchMask.bundle/01-paper-grain.jpg",
+                             resources + "/SketchBg.bundle/02-cream-laid.jpg"});
+        preset.addBackgroundAndMask();
+        control.setSketchModel(&model);
+        control.IMEffectCtrl = &classic;
+        control.presetCtrl = &preset;
+    }
+};
+
+Loaded& loaded() {
+    static Loaded l;
+    return l;
+}
+
+long statusKb(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+    return -1;
+}
+
+// Starts the resident high-water mark afresh; false where the kernel refuses.
+bool resetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+double msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+enum Effect { Classic, Preset };
+
+void BM_Save3000(benchmark::State& state) {
+    Loaded& l = loaded();
+    const bool classic = state.range(0) == Classic;
+    const bool png = state.range(1) != 0;
+    const std::string path = l.dir.filePath(png ? "saved.png" : "saved.jpg").toStdString();
+    double renderMs = 0, exportMs = 0, writeMs = 0;
+    long peakKb = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool measured = resetPeakMemory();
+        const long before = statusKb("VmRSS");
+        state.ResumeTiming();
+
+        auto t = std::chrono::steady_clock::now();
+        ImageRef render = classic ? l.classic.createSaveSketchImageInWidth(3000, 3000)
+                                  : l.preset.createPresetSaveImageInWidth(3000, 3000);
+        renderMs += msSince(t);
+        t = std::chrono::steady_clock::now();
+        const ImageRef dest = l.control.createDestImage(render);
+        render.reset();
+        exportMs += msSince(t);
+        t = std::chrono::steady_clock::now();
+        // saveImage writes JPEG at 0.9 with the accessory unwired; PNG is the same write.
+        const bool written = png ? writeImage(dest, path, ImageFormat::PNG) : l.control.saveImage(dest, path);
+        writeMs += msSince(t);
+        if (!written) state.SkipWithError("the file was not written");
+
+        state.PauseTiming();
+        if (measured) peakKb = std::max(peakKb, statusKb("VmHWM") - before);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["render_ms"] = renderMs / n;
+    state.counters["export_ms"] = exportMs / n;
+    state.counters["write_ms"] = writeMs / n;
+    state.counters["peak_MB"] = peakKb < 0 ? -1.0 : peakKb / 1024.0;
+    state.SetLabel(std::string(classic ? "classic" : "preset") + (png ? " PNG" : " JPEG 0.9"));
+}
+BENCHMARK(BM_Save3000)
+    ->ArgsProduct({{Classic, Preset}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+} // namespace

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+static const char* const kRefresh = "sketchRefreshView";
+static const char* const kFinish = "sketchThreadDidFinish";
+
 static Rect boundsOf(const DisplayImage& image) { return {0, 0, image.size().width, image.size().height}; }
 
 double IMEffectController::pointScale() const {
@@ -144,11 +147,15 @@ static void drawColorizeGround(Canvas& canvas, const Rect& all, const SketchArgu
 void IMEffectController::updateSketchImage(const SketchArguments& args) {
     std::lock_guard<std::mutex> render(renderLock);
     SketchImageModel* model = sketchModel;
+    catchUpRotation();
 
-    if (isPensize) {
+    // Read and cleared in one step: a pen size set from here on is rendered by the next pass.
+    if (isPensize.exchange(false)) {
         const ImageRef grayscale = model ? model->grayscaleImgRef() : nullptr;
-        if (!grayscale) return; // no photo: the flag stays set for the next pass
-        isPensize = false;
+        if (!grayscale) {
+            isPensize = true; // no photo: the stage is owed to the first one
+            return;
+        }
         // Truncated toward zero: 3.9 draws with pen size 3.
         pensizeimg = createCGImageFromNSImage(
             updateSketchPensizeImageFromOriginCGImage(grayscale, model->differenceImgRef(), int(args.penSize)));
@@ -189,7 +196,8 @@ void IMEffectController::updateSketchImage(const SketchArguments& args) {
 ImageRef IMEffectController::createSaveSketchImageInWidth(int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
     std::lock_guard<std::mutex> render(renderLock);
-    const SketchArguments args = arguments;
+    SketchArguments args;
+    changeArguments([&](const SketchArguments& current) { args = current; });
     SketchImageModel* model = sketchModel;
 
     // The photo as it is on disk now, turned like the preview and stretched to the export size.
@@ -329,4 +337,304 @@ ImageRef IMEffectController::createCGImageFromMagickWand(MagickWand* wand) {
     if (!MagickExportImagePixels(wand, 0, 0, w, h, "ARGB", CharPixel, out ? out->mutableData() : none))
         magickFailure(wand, "-[IMEffectController createCGImageFromMagickWand:]", 208);
     return out;
+}
+
+// ---- Controller ---------------------------------------------------------------------------------
+
+namespace {
+
+// The reset colours: one object each for the whole run, so a reset that changes no colour
+// compares equal to a snapshot that holds it.
+const ColorRef& blackColor() {
+    static const ColorRef black = Color::white(0.0);
+    return black;
+}
+const ColorRef& whiteColor() {
+    static const ColorRef white = Color::white(1.0);
+    return white;
+}
+
+float valueOf(const SliderControl* sender) { return sender ? sender->floatValue() : 0.0f; }
+
+} // namespace
+
+IMEffectController::IMEffectController() : backThread(std::make_unique<WorkerThread>()) {
+    backThread->start({});
+}
+
+IMEffectController::~IMEffectController() { backThread->join(); }
+
+void IMEffectController::awakeFromNib() {
+    bskt2 = bskt3 = bskt4 = bskt5 = bskt6 = false;
+    resetArguments();
+    // Only this engine's posts: a second engine (tests) has workers of its own.
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, kFinish, this, [this](const Notification& note) { threadDidFinish(note); });
+    center.addObserver(this, kRefresh, this, [this](const Notification& note) { refreshView(note); });
+}
+
+void IMEffectController::resetArguments() {
+    changeArguments([this](SketchArguments& a) {
+        a.penSize = 3.0;
+        a.penColor = blackColor();
+        a.isMoisture = false;
+        a.fmoisture = 10.0;
+        a.isColorize = false;
+        a.originalpha = 0.5;
+        a.bgColor = whiteColor();
+        a.brightness = -0.1;
+        a.contrast = 1.0;
+        a.isBackgroundColor = true;
+        isPensize = true;
+    });
+    if (pensizeSlide) pensizeSlide->setFloatValue(3.0f);
+    if (pencolorButton) {
+        pencolorButton->setColor(blackColor());
+        pencolorButton->setEnabled(true);
+    }
+    if (moistureButton) moistureButton->setState(0);
+    if (moistureSlide) {
+        moistureSlide->setFloatValue(10.0f);
+        moistureSlide->setEnabled(false);
+    }
+    if (colorizeButton) colorizeButton->setState(0);
+    if (colorizeSlide) {
+        colorizeSlide->setFloatValue(0.5f);
+        colorizeSlide->setEnabled(false);
+    }
+    if (backgroundColorWell) backgroundColorWell->setColor(whiteColor());
+    if (brightnessSlide) brightnessSlide->setFloatValue(-0.1f);
+    if (contrastSlide) contrastSlide->setFloatValue(1.0f);
+    if (classicBgBrowserCtl) classicBgBrowserCtl->resetBackgroundImagepath();
+}
+
+bool IMEffectController::photoLoaded() const { return sketchModel && sketchModel->currentImgRef(); }
+
+bool IMEffectController::classicShown() const { return browserView && browserView->isClassicModel(); }
+
+void IMEffectController::renderChange() {
+    startThread();
+    isUpdateSketchImage = true;
+}
+
+void IMEffectController::setPenSize(SliderControl* sender) {
+    const double value = valueOf(sender);
+    changeArguments([&](SketchArguments& a) {
+        a.penSize = value;
+        isPensize = true;
+    });
+    if (photoLoaded()) renderChange();
+}
+
+void IMEffectController::setPenColor(ColorWellControl* sender) {
+    if (sender) {
+        ColorRef color = sender->color();
+        changeArguments([&](SketchArguments& a) { a.penColor = std::move(color); });
+    }
+    if (photoLoaded() && classicShown()) renderChange();
+}
+
+void IMEffectController::setBackground(ColorWellControl* sender) {
+    ColorRef color = sender ? sender->color() : nullptr;
+    changeArguments([&](SketchArguments& a) {
+        if (sender) a.bgColor = std::move(color);
+        a.isBackgroundColor = true;
+    });
+    if (photoLoaded() && classicShown()) renderChange();
+}
+
+void IMEffectController::isMoisture(CheckBoxControl*) {
+    bool now = false;
+    changeArguments([&](SketchArguments& a) { now = a.isMoisture = !a.isMoisture; });
+    if (moistureSlide) moistureSlide->setEnabled(now);
+    if (photoLoaded()) renderChange();
+}
+
+void IMEffectController::slideMoisture(SliderControl* sender) {
+    const double value = valueOf(sender);
+    changeArguments([&](SketchArguments& a) { a.fmoisture = value; });
+    if (photoLoaded()) renderChange();
+}
+
+void IMEffectController::btnColorize(CheckBoxControl*) {
+    bool now = false;
+    changeArguments([&](SketchArguments& a) { now = a.isColorize = !a.isColorize; });
+    if (pencolorButton) pencolorButton->setEnabled(!now);
+    if (colorizeSlide) colorizeSlide->setEnabled(now);
+    if (photoLoaded()) renderChange();
+}
+
+void IMEffectController::slideColorStrength(SliderControl* sender) {
+    colorstrength = valueOf(sender);
+    if (photoLoaded()) renderChange();
+}
+
+void IMEffectController::slideOriginAlpha(SliderControl* sender) {
+    const double value = valueOf(sender);
+    changeArguments([&](SketchArguments& a) { a.originalpha = value; });
+    if (photoLoaded()) renderChange();
+}
+
+void IMEffectController::slideBrightness(SliderControl* sender) {
+    const double value = valueOf(sender);
+    changeArguments([&](SketchArguments& a) { a.brightness = value; });
+    if (photoLoaded()) renderChange();
+}
+
+void IMEffectController::slideContrast(SliderControl* sender) {
+    const double value = valueOf(sender);
+    changeArguments([&](SketchArguments& a) { a.contrast = value; });
+    if (photoLoaded()) renderChange();
+}
+
+void IMEffectController::reset(const void*) {
+    if (!photoLoaded()) return;
+    resetArguments();
+    startThread();
+    isUpdateSketchImage = false;
+}
+
+void IMEffectController::setBackgroundImageFromPath(const std::string& path) {
+    bool replaced = false;
+    changeArguments([&](SketchArguments& a) {
+        replaced = a.bgImagepath.size() >= 2;
+        a.bgImagepath = path;
+    });
+    if (replaced) isUpdateSketchImage = true;
+}
+
+void IMEffectController::addBackgroundImageForSketchimg() {
+    changeArguments([](SketchArguments& a) { a.isBackgroundColor = false; });
+    startThread();
+}
+
+void IMEffectController::openColorPanel() {
+    if (backgroundColorWell) backgroundColorWell->mouseDown();
+    setBackground(nullptr);
+}
+
+void IMEffectController::closeColorPanel() {
+    if (colorPanel) colorPanel->orderOut();
+}
+
+void IMEffectController::startThread() {
+    if (!sketchModel || !sketchModel->originImgRef()) return;
+    {
+        std::lock_guard<std::mutex> lock(argumentsLock);
+        if (workerRendering_) return; // the running worker takes the change at its next comparison
+        workerRendering_ = true;
+    }
+    if (baseToolView) baseToolView->setButtonsUnable();
+    if (browserView) browserView->setButtonsUnable();
+    if (sketchView) {
+        sketchView->setProgressFrame();
+        sketchView->setStartProgress();
+    }
+    if (menuCtl) menuCtl->setItemUnabled();
+    ++unfinishedWorkers_;
+    // The finished worker has at most its finish post left, so letting it go waits for no pass.
+    backThread = std::make_unique<WorkerThread>();
+    backThread->start([this] { updateSketchArguments(); });
+}
+
+void IMEffectController::updateSketchArguments() {
+    {
+        SketchArguments snapshot; // let go of before the finish post
+        changeArguments([&](const SketchArguments& a) { snapshot = a; });
+        for (bool settled = false; !settled;) {
+            updateSketchImage(snapshot);
+            NotificationCenter::defaultCenter().post(kRefresh, this);
+            std::lock_guard<std::mutex> lock(argumentsLock);
+            settled = arguments == snapshot;
+            if (settled) {
+                workerRendering_ = false; // from here a request starts a new worker
+            } else {
+                // A pen size set after the snapshot but before the pass took the flag left the
+                // stage made with the old size.
+                if (arguments.penSize != snapshot.penSize) isPensize = true;
+                snapshot = arguments;
+            }
+        }
+    }
+    NotificationCenter::defaultCenter().post(kFinish, this);
+}
+
+void IMEffectController::refreshView(const Notification&) {
+    if (sketchView) sketchView->setImageView();
+}
+
+void IMEffectController::threadDidFinish(const Notification&) {
+    if (--unfinishedWorkers_ > 0) return; // a newer worker still renders: stay busy
+    if (browserView) browserView->setButtonsEnable();
+    if (sketchView) sketchView->setStopProgress();
+    if (baseToolView) baseToolView->setButtonsEnable();
+    if (menuCtl) menuCtl->setItemEnabled();
+}
+
+void IMEffectController::deallocSketchImageRef() {
+    {
+        std::lock_guard<std::mutex> render(renderLock);
+        for (int pensize = 2; pensize <= 6; ++pensize) {
+            bool* filled = nullptr;
+            ImageRef* slot = erosionSlot(pensize, &filled);
+            if (*filled) {
+                *filled = false;
+                slot->reset();
+            }
+        }
+        classicimg.reset();
+        // A load starts the count again; what is left of the cache is made afresh before use.
+        cacheRotationTimes_ = sketchModel ? sketchModel->rotationTimes() : 0;
+        std::lock_guard<std::mutex> lock(argumentsLock);
+        isPensize = true;
+    }
+    isUpdateSketchImage = false;
+}
+
+void IMEffectController::turnCache(int quarterTurns) {
+    auto turn = [&](ImageRef& picture) {
+        for (int i = 0; picture && i < quarterTurns; ++i)
+            picture = createCGImageFromNSImage(rotationImageFromCGImage(picture, 90));
+    };
+    for (int pensize = 2; pensize <= 6; ++pensize) {
+        bool* filled = nullptr;
+        ImageRef* slot = erosionSlot(pensize, &filled);
+        if (*filled) turn(*slot);
+    }
+    // backgroundimg is read from its file again by every pass that draws it.
+    for (ImageRef* picture : {&pensizeimg, &pencolorimg, &bgcolorimg, &moistureimg, &colorizeimg, &classicimg})
+        turn(*picture);
+}
+
+// The model turns at the click and the cache half a second later; a pass or a showing that
+// comes in between turns the cache itself, so none ever mixes turned and unturned pictures.
+void IMEffectController::catchUpRotation() {
+    const int now = sketchModel ? sketchModel->rotationTimes() : 0;
+    const int lag = ((now - cacheRotationTimes_) % 4 + 4) % 4;
+    cacheRotationTimes_ = now;
+    turnCache(lag);
+}
+
+void IMEffectController::rotationForSketchImage() {
+    std::lock_guard<std::mutex> render(renderLock);
+    catchUpRotation();
+}
+
+void IMEffectController::updateClassicImage() {
+    {
+        std::lock_guard<std::mutex> lock(argumentsLock);
+        if (workerRendering_) return; // its pass hands the model a newer picture and refreshes the view
+    }
+    {
+        std::lock_guard<std::mutex> render(renderLock);
+        catchUpRotation();
+        if (!classicimg) return;
+        if (sketchModel)
+            sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(classicimg, int(sketchModel->scale())));
+    }
+    if (sketchView) sketchView->setImageView();
+}
+
+Size IMEffectController::updateSize(Size box, Size other) const {
+    return sketchModel ? sketchModel->updateSize(box, other) : Size{};
 }

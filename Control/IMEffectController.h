@@ -1,13 +1,23 @@
 #pragma once
-// The classic pencil-sketch engine, image side: the render pass, its image steps, the per-pen-size
-// cache of eroded pictures, the full-size render for saving and the bridge to ImageMagick's
-// grey-scale erosion.
+// The classic pencil-sketch engine: the controls' actions and defaults, the worker that renders
+// until the parameters settle, the render pass with its image steps, the per-pen-size cache of
+// eroded pictures, the full-size render for saving and the bridge to ImageMagick's grey-scale
+// erosion.
+//
+// Locks: argumentsLock guards the parameters and whether a worker renders; renderLock
+// is held by every render and by whoever touches the cache outside one. renderLock may be taken
+// before argumentsLock, never the other way round, and neither is held while posting.
 
+#include "Control/Outlets.h"
 #include "platform/appkit/Color.h"
 #include "platform/display/DisplayImage.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WorkerThread.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/graphics/PixelImage.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -34,22 +44,94 @@ struct SketchArguments {
 
 class IMEffectController {
 public:
+    IMEffectController();
+    // Waits for a running worker to end its pass.
+    ~IMEffectController();
+    IMEffectController(const IMEffectController&) = delete;
+    IMEffectController& operator=(const IMEffectController&) = delete;
+
     // Outlets (not owned); an unwired outlet makes its calls do nothing.
     SketchImageModel* sketchModel = nullptr;
+    PictureView* sketchView = nullptr;
+    SettingsPanel* browserView = nullptr;
+    ButtonSwitch* baseToolView = nullptr;
+    BackgroundBrowser* classicBgBrowserCtl = nullptr;
+    MenuItemSwitch* menuCtl = nullptr;
+    SliderControl* pensizeSlide = nullptr;
+    ColorWellControl* pencolorButton = nullptr;
+    CheckBoxControl* moistureButton = nullptr;
+    SliderControl* moistureSlide = nullptr;
+    CheckBoxControl* colorizeButton = nullptr;
+    SliderControl* colorizeSlide = nullptr;
+    SliderControl* brightnessSlide = nullptr;
+    SliderControl* contrastSlide = nullptr;
+    ColorWellControl* backgroundColorWell = nullptr;
+    // The shared colour panel, closed when a picture background is chosen.
+    ColorPanelControl* colorPanel = nullptr;
 
+    // Written under argumentsLock once a worker may run; the worker copies it as its snapshot.
     SketchArguments arguments;
+    double colorstrength = 0; // stored by slideColorStrength; changes no picture
+    bool isUpdateSketchImage = false; // the classic effect has unsaved changes (main thread)
+    // The most recent worker. Idle from creation, so the first request finds it finished.
+    std::unique_ptr<WorkerThread> backThread;
 
     // Cache of eroded difference images, one slot per pen size 2 to 6.
     ImageRef sketchimg2, sketchimg3, sketchimg4, sketchimg5, sketchimg6;
     bool bskt2 = false, bskt3 = false, bskt4 = false, bskt5 = false, bskt6 = false;
     // Stage pictures kept between passes, and the last finished picture.
     ImageRef pensizeimg, pencolorimg, bgcolorimg, moistureimg, colorizeimg, backgroundimg, classicimg;
-    // The next pass must compute the pen-size stage afresh. Taken (read and cleared) by the pass.
+    // The next pass must compute the pen-size stage afresh. Set by the pen size, a reset and a
+    // load; read and cleared in one step by the pass. The worker sets it again when the pen
+    // size it goes on to render differs from the one it rendered.
     std::atomic<bool> isPensize{true};
 
     // Held by every render of this engine, the preview pass and the full-size render alike;
     // whoever replaces cached pictures outside a render holds it too.
     std::mutex renderLock;
+    std::mutex argumentsLock;
+
+    // Wake: defaults, and the two notifications.
+    void awakeFromNib();
+    // The defaults, on the parameters and the controls; selects the plain-colour background.
+    void resetArguments();
+
+    // Actions. Each stores its value and, when its condition holds, asks for a render.
+    void setPenSize(SliderControl* sender);
+    void setPenColor(ColorWellControl* sender);
+    void setBackground(ColorWellControl* sender);
+    void isMoisture(CheckBoxControl* sender);
+    void slideMoisture(SliderControl* sender);
+    void btnColorize(CheckBoxControl* sender);
+    void slideColorStrength(SliderControl* sender);
+    void slideOriginAlpha(SliderControl* sender);
+    void slideBrightness(SliderControl* sender);
+    void slideContrast(SliderControl* sender);
+    void reset(const void* sender);
+
+    // The classic background browser's hand-overs.
+    void setBackgroundImageFromPath(const std::string& path);
+    void addBackgroundImageForSketchimg();
+    void openColorPanel();
+    void closeColorPanel();
+
+    // Makes sure a worker renders the current parameters, with the busy state on. Nothing
+    // without a photo.
+    void startThread();
+    // The worker's body: passes until a pass's snapshot equals the current parameters.
+    void updateSketchArguments();
+    // Reactions, on the main thread.
+    void refreshView(const Notification& note);
+    void threadDidFinish(const Notification& note);
+
+    // After a load: drops the eroded pictures and the last finished picture.
+    void deallocSketchImageRef();
+    // Half a second after a rotate click: turns the cache to match the model.
+    void rotationForSketchImage();
+    // Shows the last classic picture, if there is one.
+    void updateClassicImage();
+    // The model's fit rule.
+    Size updateSize(Size box, Size other) const;
 
     // One render pass from the model's grayscale and difference images with these parameters:
     // the finished picture goes to classicimg and to the model's current image.
@@ -85,7 +167,24 @@ public:
     static std::mutex& morphologyLock();
 
 private:
+    bool photoLoaded() const;
+    bool classicShown() const;
+    // A render-starting change: asks for a render and marks unsaved changes.
+    void renderChange();
+    template <class F> void changeArguments(F&& change) {
+        std::lock_guard<std::mutex> lock(argumentsLock);
+        change(arguments);
+    }
+    // Turns every cached picture until it matches the model's quarter turns. Under renderLock.
+    void catchUpRotation();
+    void turnCache(int quarterTurns);
+
     double pointScale() const;
     DisplayImageRef canvasFor(const ImageRef& like) const;
     ImageRef* erosionSlot(int pensize, bool** filled);
+
+    bool workerRendering_ = false; // under argumentsLock; false from the last comparison on
+    int unfinishedWorkers_ = 0;    // started workers whose finish reaction has not run yet
+    int cacheRotationTimes_ = 0;   // the model's quarter turns the cache matches; under renderLock
+    ObserverToken observing_{this};
 };

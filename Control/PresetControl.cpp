@@ -3,8 +3,12 @@
 #include "Model/SketchImageModel.h"
 #include "Model/Utilities.h"
 #include "platform/filters/Filters.h"
+#include "platform/foundation/Resources.h"
 
 namespace {
+
+const char* const kRefresh = "refreshView";
+const char* const kFinish = "threadDidFinish";
 
 // A display image sized so that drawing over all of it gives pixelWidth x pixelHeight pixels.
 DisplayImageRef canvasImage(int pixelWidth, int pixelHeight, double scale) {
@@ -97,11 +101,14 @@ ImageRef PresetControl::colorControlsFromImage(const ImageRef& image, double bri
     return colorControls(image, float(brightness), float(contrast));
 }
 
-void PresetControl::addBackgroundAndMask() {
+void PresetControl::addBackgroundAndMask() { addBackgroundAndMask(arguments()); }
+
+void PresetControl::addBackgroundAndMask(const PresetArguments& args) {
     std::lock_guard<std::mutex> render(renderLock_);
+    const int turns = sketchModel ? sketchModel->rotationTimes() : 0;
     const ImageRef grey = sketchModel ? sketchModel->grayscaleImgRef() : nullptr;
     if (!grey) return;
-    const PresetArguments args = arguments();
+    presetRotationTimes_ = turns;
     const float w = float(grey->width()), h = float(grey->height());
 
     // Let go of the old pictures before reading the new ones. They are kept in the drawing
@@ -128,6 +135,7 @@ void PresetControl::addBackgroundAndMask() {
 void PresetControl::updatePresetImage() {
     {
         std::lock_guard<std::mutex> render(renderLock_);
+        catchUpRotation();
         if (!presetImgRef || !sketchModel) return;
         sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(presetImgRef, int(sketchModel->scale())));
     }
@@ -214,4 +222,149 @@ DisplayImageRef PresetControl::makeDifferenceImage(const ImageRef& image) const 
     focus->setBlendMode(BlendMode::Difference);
     focus->drawImage(image, all);
     return inverted;
+}
+
+// ---- Controller ---------------------------------------------------------------------------------
+
+PresetControl::~PresetControl() {
+    if (presetThread) presetThread->join();
+}
+
+void PresetControl::awakeFromNib() {
+    resetArguments();
+    isUpdatePresetImage = false;
+    {
+        std::lock_guard<std::mutex> render(renderLock_);
+        mbanImgRef = createImageFromPath(resourcePath() + "/mask.jpg");
+    }
+    presetThread = std::make_unique<WorkerThread>();
+    presetThread->start({});
+    // Only this engine's posts: a second engine (tests) has workers of its own.
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, kFinish, this, [this](const Notification& note) { threadDidFinish(note); });
+    center.addObserver(this, kRefresh, this, [this](const Notification& note) { refreshView(note); });
+}
+
+void PresetControl::resetArguments() {
+    changeArguments([](PresetArguments& a) {
+        a.alpha = 0.9;
+        a.brightness = 0.0;
+        a.contrast = 1.0;
+    });
+    if (alphaSlide) alphaSlide->setFloatValue(0.9f);
+    if (brightnessSlide) brightnessSlide->setFloatValue(0.0f);
+    if (contrastSlide) contrastSlide->setFloatValue(1.0f);
+}
+
+void PresetControl::resetArguments(const void*) {
+    resetArguments();
+    startThread();
+}
+
+static double valueOf(const SliderControl* sender) { return sender ? sender->floatValue() : 0.0f; }
+
+void PresetControl::slideAlpha(SliderControl* sender) {
+    const double value = valueOf(sender);
+    changeArguments([&](PresetArguments& a) { a.alpha = value; });
+    startThread();
+    isUpdatePresetImage = true;
+}
+
+void PresetControl::slideBrightness(SliderControl* sender) {
+    const double value = valueOf(sender);
+    changeArguments([&](PresetArguments& a) { a.brightness = value; });
+    startThread();
+    isUpdatePresetImage = true;
+}
+
+void PresetControl::slideContrast(SliderControl* sender) {
+    const double value = valueOf(sender);
+    changeArguments([&](PresetArguments& a) { a.contrast = value; });
+    startThread();
+    isUpdatePresetImage = true;
+}
+
+// The first path a browser hands over is its automatic first choice, not a change.
+void PresetControl::setMaskImageFromPath(const std::string& path) {
+    bool replaced = false;
+    changeArguments([&](PresetArguments& a) {
+        replaced = a.maskImagepath.size() >= 2;
+        a.maskImagepath = path;
+    });
+    if (replaced) isUpdatePresetImage = true;
+}
+
+void PresetControl::setBackgroundImageFromPath(const std::string& path) {
+    bool replaced = false;
+    changeArguments([&](PresetArguments& a) {
+        replaced = a.bgImagepath.size() >= 2;
+        a.bgImagepath = path;
+    });
+    if (replaced) isUpdatePresetImage = true;
+}
+
+bool PresetControl::photoLoaded() const { return sketchModel && sketchModel->grayscaleImgRef(); }
+
+void PresetControl::startThread() {
+    if (!photoLoaded()) return;
+    {
+        std::lock_guard<std::mutex> lock(argumentsLock_);
+        if (workerRendering_) return; // the running worker takes the change at its next comparison
+        workerRendering_ = true;
+    }
+    if (browserView) browserView->setButtonsUnable();
+    if (baseToolView) baseToolView->setButtonsUnable();
+    if (sketchView) {
+        sketchView->setProgressFrame();
+        sketchView->setStartProgress();
+    }
+    if (menuCtl) menuCtl->setItemUnabled();
+    ++unfinishedWorkers_;
+    // The finished worker has at most its finish post left, so letting it go waits for no render.
+    presetThread = std::make_unique<WorkerThread>();
+    presetThread->start([this] { updatePresetArguments(); });
+}
+
+void PresetControl::updatePresetArguments() {
+    {
+        PresetArguments snapshot = arguments(); // let go of before the finish post
+        for (bool settled = false; !settled;) {
+            addBackgroundAndMask(snapshot);
+            NotificationCenter::defaultCenter().post(kRefresh, this);
+            std::lock_guard<std::mutex> lock(argumentsLock_);
+            settled = arguments_ == snapshot;
+            if (settled)
+                workerRendering_ = false; // from here a request starts a new worker
+            else
+                snapshot = arguments_;
+        }
+    }
+    NotificationCenter::defaultCenter().post(kFinish, this);
+}
+
+void PresetControl::refreshView(const Notification&) {
+    if (sketchView) sketchView->setImageView();
+}
+
+void PresetControl::threadDidFinish(const Notification&) {
+    if (--unfinishedWorkers_ > 0) return; // a newer worker still renders: stay busy
+    if (browserView) browserView->setButtonsEnable();
+    if (sketchView) sketchView->setStopProgress();
+    if (baseToolView) baseToolView->setButtonsEnable();
+    if (menuCtl) menuCtl->setItemEnabled();
+}
+
+// The model turns at the click and the last picture half a second later. A render in between
+// already made it from the turned grey image, so the picture turns only as far as it lags.
+void PresetControl::catchUpRotation() {
+    const int now = sketchModel ? sketchModel->rotationTimes() : 0;
+    const int lag = ((now - presetRotationTimes_) % 4 + 4) % 4;
+    presetRotationTimes_ = now;
+    for (int i = 0; presetImgRef && i < lag; ++i)
+        presetImgRef = createCGImageFromNSImage(rotationImageFromCGImage(presetImgRef, 90));
+}
+
+void PresetControl::rotationForPresetImage() {
+    std::lock_guard<std::mutex> render(renderLock_);
+    catchUpRotation();
 }

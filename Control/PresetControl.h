@@ -3,34 +3,24 @@
 // background multiplied by a texture, with a faint framed copy of the background on top, then
 // brightness and contrast.
 //
-// Renders never overlap (renderLock_), and each takes one consistent copy of its parameters
-// at its start (argumentsLock_), so a worker may render while the main thread changes them.
+// Renders never overlap (renderLock_), and each works from one consistent copy of its
+// parameters (argumentsLock_), so a worker may render while the main thread changes them. The
+// worker renders until a render's copy equals the current parameters. renderLock_ may be taken
+// before argumentsLock_, never the other way round, and neither is held while posting.
 
+#include "Control/Outlets.h"
 #include "platform/display/DisplayImage.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WorkerThread.h"
 #include "platform/graphics/PixelImage.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 
 class SketchImageModel;
-
-// What the engine asks the settings panel: which effect is shown.
-class ModeQuery {
-public:
-    virtual bool isClassicModel() const = 0;
-
-protected:
-    ~ModeQuery() = default;
-};
-
-// What the engine asks the picture view: show the model's current picture.
-class ImageViewRefresh {
-public:
-    virtual void setImageView() = 0;
-
-protected:
-    ~ImageViewRefresh() = default;
-};
+class MaskBrowserController;
+class PresetBgBrowserController;
 
 // The parameters that change the picture.
 struct PresetArguments {
@@ -45,10 +35,23 @@ struct PresetArguments {
 
 class PresetControl {
 public:
+    PresetControl() = default;
+    // Waits for a running worker to end its render.
+    ~PresetControl();
+    PresetControl(const PresetControl&) = delete;
+    PresetControl& operator=(const PresetControl&) = delete;
+
     // Outlets, not owned; an unwired one answers false or nothing.
     SketchImageModel* sketchModel = nullptr;
-    ImageViewRefresh* sketchView = nullptr;
-    ModeQuery* browserView = nullptr;
+    PictureView* sketchView = nullptr;
+    SettingsPanel* browserView = nullptr;
+    ButtonSwitch* baseToolView = nullptr;
+    MaskBrowserController* maskbrowserCtl = nullptr;       // connected; sent nothing
+    PresetBgBrowserController* presetBgBrowserCtl = nullptr; // connected; sent nothing
+    MenuItemSwitch* menuCtl = nullptr;
+    SliderControl* alphaSlide = nullptr;
+    SliderControl* brightnessSlide = nullptr;
+    SliderControl* contrastSlide = nullptr;
 
     // Pictures, replaced only under the render lock.
     ImageRef mbanImgRef;        // the frame mask, at the file's own size
@@ -56,10 +59,37 @@ public:
     ImageRef backgroundImgRef;  // the background at the grey image's size, from the last preview
     ImageRef presetImgRef;      // the last preview picture
 
-    bool isUpdatePresetImage = false;
+    bool isUpdatePresetImage = false; // the preset effect has unsaved changes (main thread)
+    // The most recent worker; an idle one from wake on, so the first request finds it finished.
+    std::unique_ptr<WorkerThread> presetThread;
 
     PresetArguments arguments() const;
     void setArguments(const PresetArguments& values);
+
+    // Wake: defaults, the frame mask from the resource folder, an idle worker, the two
+    // notifications.
+    void awakeFromNib();
+    // The defaults, on the parameters and the sliders.
+    void resetArguments();
+    // Actions: each stores its value and asks for a render.
+    void resetArguments(const void* sender);
+    void slideAlpha(SliderControl* sender);
+    void slideBrightness(SliderControl* sender);
+    void slideContrast(SliderControl* sender);
+    // The browsers' hand-overs; each browser sends startThread right after.
+    void setMaskImageFromPath(const std::string& path);
+    void setBackgroundImageFromPath(const std::string& path);
+
+    // Makes sure a worker renders the current parameters, with the busy state on. Nothing
+    // without a photo.
+    void startThread();
+    // The worker's body: renders until a render's parameters equal the current ones.
+    void updatePresetArguments();
+    // Reactions, on the main thread.
+    void refreshView(const Notification& note);
+    void threadDidFinish(const Notification& note);
+    // Half a second after a rotate click: turns the last picture to match the model.
+    void rotationForPresetImage();
 
     // The framed layer: the picture shrunk to 92 %, centred, cut out by the mask stretched over
     // the whole layer (no cut without a mask). Nothing for an absent picture.
@@ -72,8 +102,9 @@ public:
     ImageRef colorControlsFromImage(const ImageRef& image, double brightness, double contrast) const;
 
     // The preview from the model's grey image; kept as presetImgRef and handed to the model
-    // while the preset effect is shown.
+    // while the preset effect is shown. Without arguments it renders the current parameters.
     void addBackgroundAndMask();
+    void addBackgroundAndMask(const PresetArguments& args);
     // Shows the last preview picture.
     void updatePresetImage();
     // The picture for saving, made again from the photo file at exactly width x height.
@@ -92,7 +123,19 @@ public:
 private:
     double scale() const;
 
+    bool photoLoaded() const;
+    // Turns presetImgRef until it matches the model's quarter turns. Under renderLock_.
+    void catchUpRotation();
+    template <class F> void changeArguments(F&& change) {
+        std::lock_guard<std::mutex> lock(argumentsLock_);
+        change(arguments_);
+    }
+
     mutable std::mutex argumentsLock_;
     PresetArguments arguments_;
+    bool workerRendering_ = false; // under argumentsLock_; false from the last comparison on
     std::mutex renderLock_;
+    int presetRotationTimes_ = 0; // the model's quarter turns presetImgRef matches; under renderLock_
+    int unfinishedWorkers_ = 0;   // started workers whose finish reaction has not run yet
+    ObserverToken observing_{this};
 };

@@ -51,14 +51,19 @@ bool samePixels(const ImageRef& a, const ImageRef& b) {
     return true;
 }
 
-struct FakeModeQuery : ModeQuery {
+struct FakeModeQuery : SettingsPanel {
     bool classic = false;
     bool isClassicModel() const override { return classic; }
+    void setButtonsUnable() override {}
+    void setButtonsEnable() override {}
 };
 
-struct FakeImageView : ImageViewRefresh {
+struct FakeImageView : PictureView {
     int shown = 0;
     void setImageView() override { ++shown; }
+    void setProgressFrame() override {}
+    void setStartProgress() override {}
+    void setStopProgress() override {}
 };
 
 class PresetControlTest : public ::testing::Test {

@@ -3,7 +3,7 @@
 // the classic and preset control containers, over a tiled backdrop. The panel holds the mode:
 // which effect is shown.
 
-#include "Control/PresetControl.h"
+#include "Control/Outlets.h"
 
 #include <QWidget>
 
@@ -12,7 +12,7 @@ class PresetView;
 class QAbstractButton;
 class QLabel;
 
-class BrowserSettingView : public QWidget, public ModeQuery {
+class BrowserSettingView : public QWidget, public SettingsPanel {
     Q_OBJECT
 public:
     explicit BrowserSettingView(QWidget* parent = nullptr) : QWidget(parent) {}
@@ -30,8 +30,8 @@ public:
     // 235 points wide; origin and height stay.
     void setBrowserViewFrame();
     // Busy state of the two mode buttons.
-    void setButtonsUnable();
-    void setButtonsEnable();
+    void setButtonsUnable() override;
+    void setButtonsEnable() override;
     void setButtonsHidder();
     void setButtonsShower();
     // The mode switch: shows one container and its label, hides the other, and gives the

@@ -6,7 +6,7 @@
 //
 // The system is busy while the spinner is shown: drops and double clicks are refused then.
 
-#include "Control/PresetControl.h"
+#include "Control/Outlets.h"
 #include "platform/display/DisplayImage.h"
 #include "platform/graphics/Geometry.h"
 
@@ -20,7 +20,7 @@ class QMimeData;
 class ScrollDocumentView;
 class Spinner;
 
-class SketchImageView : public QWidget, public ImageViewRefresh {
+class SketchImageView : public QWidget, public PictureView {
     Q_OBJECT
 public:
     explicit SketchImageView(QWidget* parent = nullptr);
@@ -40,9 +40,9 @@ public:
     static Size fitSizeFromSize(Size size, float ratio);
 
     // The spinner: moved to the middle of the visible rectangle, started, stopped.
-    void setProgressFrame();
-    void setStartProgress();
-    void setStopProgress();
+    void setProgressFrame() override;
+    void setStartProgress() override;
+    void setStopProgress() override;
     bool isBusy() const;
 
     // Shows the model's current picture / the unprocessed photo when one is loaded.

@@ -49,8 +49,11 @@ inline void storeBytes(uint8_t* __restrict d, const float* __restrict s, int n) 
 
 // One output row: the vertical pass into col, a float row with rx transparent pixels either
 // side, then the horizontal pass from it into sum and the row's bytes. No intermediate
-// picture is kept. Built also for AVX2, chosen at run time where the processor has it.
+// picture is kept. Built also for AVX2, chosen at run time where the processor has it; not
+// under ThreadSanitizer, whose instrumented resolver would run before the sanitizer starts.
+#ifndef __SANITIZE_THREAD__
 __attribute__((target_clones("avx2", "default")))
+#endif
 void blurRow(const PixelImage& src, int y, const float* kx, int rx, const float* ky, int ry, float* col,
              float* sum, uint8_t* d) {
     const int n = 4 * src.width(), h = src.height();

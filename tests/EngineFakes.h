@@ -1,0 +1,232 @@
+#pragma once
+// Recording stand-ins for the views and controls the engines reach through their outlets, and
+// rigs that wire an engine to them and to a model holding a small photo.
+
+#include "Control/IMEffectController.h"
+#include "Control/PresetControl.h"
+#include "Model/SketchImageModel.h"
+#include "Model/Utilities.h"
+#include "platform/imageio/ImageIO.h"
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One log for every fake of a rig, so the order of busy-state calls across outlets shows.
+struct EventLog {
+    std::vector<std::string> events;
+    void add(const std::string& e) { events.push_back(e); }
+    int count(const std::string& e) const { return int(std::count(events.begin(), events.end(), e)); }
+};
+
+struct FakeButtons : ButtonSwitch {
+    EventLog& log;
+    std::string name;
+    FakeButtons(EventLog& l, std::string n) : log(l), name(std::move(n)) {}
+    void setButtonsUnable() override { log.add(name + ".unable"); }
+    void setButtonsEnable() override { log.add(name + ".enable"); }
+};
+
+struct FakePanel : SettingsPanel {
+    EventLog& log;
+    std::atomic<bool> classic{true}; // the preset worker asks it
+    explicit FakePanel(EventLog& l) : log(l) {}
+    bool isClassicModel() const override { return classic; }
+    void setButtonsUnable() override { log.add("panel.unable"); }
+    void setButtonsEnable() override { log.add("panel.enable"); }
+};
+
+struct FakeMenu : MenuItemSwitch {
+    EventLog& log;
+    explicit FakeMenu(EventLog& l) : log(l) {}
+    void setItemUnabled() override { log.add("menu.unable"); }
+    void setItemEnabled() override { log.add("menu.enable"); }
+};
+
+// Also checks that every picture shown while rendering is shown with the spinner turning, i.e.
+// that no refresh of a worker comes after the finish that switched the busy state off.
+struct FakeView : PictureView {
+    EventLog& log;
+    bool spinning = false;
+    int shown = 0, shownIdle = 0;
+    explicit FakeView(EventLog& l) : log(l) {}
+    void setProgressFrame() override { log.add("view.frame"); }
+    void setStartProgress() override {
+        log.add("view.start");
+        spinning = true;
+    }
+    void setStopProgress() override {
+        log.add("view.stop");
+        spinning = false;
+    }
+    void setImageView() override {
+        log.add("view.image");
+        ++shown;
+        shownIdle += !spinning;
+    }
+};
+
+struct FakeBrowser : BackgroundBrowser {
+    EventLog& log;
+    explicit FakeBrowser(EventLog& l) : log(l) {}
+    void resetBackgroundImagepath() override { log.add("browser.reset"); }
+};
+
+struct FakeSlider : SliderControl {
+    float value = -1000;
+    bool enabled = true;
+    void setFloatValue(float v) override { value = v; }
+    float floatValue() const override { return value; }
+    void setEnabled(bool e) override { enabled = e; }
+};
+
+struct FakeCheckBox : CheckBoxControl {
+    int value = -1;
+    void setState(int s) override { value = s; }
+    int state() const override { return value; }
+};
+
+struct FakeWell : ColorWellControl {
+    EventLog& log;
+    ColorRef value;
+    bool enabled = false;
+    explicit FakeWell(EventLog& l) : log(l) {}
+    void setColor(const ColorRef& c) override { value = c; }
+    ColorRef color() const override { return value; }
+    void setEnabled(bool e) override { enabled = e; }
+    void mouseDown() override { log.add("well.mouseDown"); }
+};
+
+struct FakeColorPanel : ColorPanelControl {
+    EventLog& log;
+    explicit FakeColorPanel(EventLog& l) : log(l) {}
+    void orderOut() override { log.add("colorPanel.orderOut"); }
+};
+
+inline bool samePixels(const ImageRef& a, const ImageRef& b) {
+    if (!a || !b || a->width() != b->width() || a->height() != b->height()) return false;
+    for (int y = 0; y < a->height(); ++y)
+        for (int x = 0; x < a->width(); ++x)
+            if (!(a->pixelAt(x, y) == b->pixelAt(x, y))) return false;
+    return true;
+}
+
+// A photo with edges for the erosion and colours for colorize.
+inline std::string writePhoto(const QTemporaryDir& dir, const std::string& name, int w, int h, int seed = 0) {
+    auto img = PixelImage::create(w, h, PixelLayout::Native);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool block = ((x + seed * 7) / 9 + y / 7) % 3 == 0;
+            const uint8_t v = uint8_t(block ? 40 + (x * 3 + seed * 50) % 60 : 160 + (y * 5) % 90);
+            img->setPixel(x, y, {v, uint8_t(255 - v / 2), uint8_t((v + x) & 255), 255});
+        }
+    const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+    EXPECT_TRUE(writeImage(img, path, ImageFormat::PNG));
+    return path;
+}
+
+inline std::string writeSolid(const QTemporaryDir& dir, const std::string& name, Pixel p, int w = 16, int h = 12) {
+    auto img = PixelImage::create(w, h, PixelLayout::Native);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img->setPixel(x, y, p);
+    const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+    EXPECT_TRUE(writeImage(img, path, ImageFormat::PNG));
+    return path;
+}
+
+// The busy-state and view fakes every engine needs.
+struct Outlets {
+    EventLog log;
+    FakeButtons tools{log, "tools"};
+    FakePanel panel{log};
+    FakeMenu menu{log};
+    FakeView view{log};
+};
+
+// The classic engine wired to fakes of all its outlets, awake.
+struct ClassicRig : Outlets {
+    SketchImageModel& model;
+    FakeBrowser browser{log};
+    FakeSlider pensize, moisture, colorize, brightness, contrast, strength;
+    FakeCheckBox moistureBox, colorizeBox;
+    FakeWell pencolor{log}, bgwell{log};
+    FakeColorPanel colorPanel{log};
+    IMEffectController engine;
+
+    explicit ClassicRig(SketchImageModel& m) : model(m) {
+        engine.sketchModel = &model;
+        engine.sketchView = &view;
+        engine.browserView = &panel;
+        engine.baseToolView = &tools;
+        engine.classicBgBrowserCtl = &browser;
+        engine.menuCtl = &menu;
+        engine.pensizeSlide = &pensize;
+        engine.pencolorButton = &pencolor;
+        engine.moistureButton = &moistureBox;
+        engine.moistureSlide = &moisture;
+        engine.colorizeButton = &colorizeBox;
+        engine.colorizeSlide = &colorize;
+        engine.brightnessSlide = &brightness;
+        engine.contrastSlide = &contrast;
+        engine.backgroundColorWell = &bgwell;
+        engine.colorPanel = &colorPanel;
+        engine.awakeFromNib();
+    }
+    // As the main window controller does after a photo is read.
+    void load(const std::string& path) {
+        model.setImagepath(path);
+        model.initAllImages();
+        engine.deallocSketchImageRef();
+        engine.startThread();
+    }
+    bool idle() const { return !view.spinning; }
+    SketchArguments arguments() {
+        std::lock_guard<std::mutex> lock(engine.argumentsLock);
+        return engine.arguments;
+    }
+    // The picture a new engine makes from the model with these parameters.
+    ImageRef freshRender(const SketchArguments& args) {
+        IMEffectController fresh;
+        fresh.sketchModel = &model;
+        fresh.updateSketchImage(args);
+        return fresh.classicimg;
+    }
+};
+
+// The preset engine wired to fakes of all its outlets, awake.
+struct PresetRig : Outlets {
+    SketchImageModel& model;
+    FakeSlider alpha, brightness, contrast;
+    PresetControl engine;
+
+    explicit PresetRig(SketchImageModel& m) : model(m) {
+        engine.sketchModel = &model;
+        engine.sketchView = &view;
+        engine.browserView = &panel;
+        engine.baseToolView = &tools;
+        engine.menuCtl = &menu;
+        engine.alphaSlide = &alpha;
+        engine.brightnessSlide = &brightness;
+        engine.contrastSlide = &contrast;
+        engine.awakeFromNib();
+    }
+    bool idle() const { return !view.spinning; }
+    ImageRef freshRender(const PresetArguments& args) {
+        PresetControl fresh;
+        fresh.sketchModel = &model;
+        fresh.mbanImgRef = engine.mbanImgRef;
+        fresh.addBackgroundAndMask(args);
+        return fresh.presetImgRef;
+    }
+};
+
+inline void slide(SliderControl& slider, float value, const std::function<void(SliderControl*)>& action) {
+    slider.setFloatValue(value);
+    action(&slider);
+}

@@ -1,5 +1,6 @@
 #include "Control/BaseToolControl.h"
 
+#include "Control/IMEffectController.h"
 #include "Control/PresetControl.h"
 #include "Model/SketchImageModel.h"
 #include "platform/appkit/Alert.h"
@@ -67,7 +68,10 @@ int BaseToolControl::askToSave() {
 }
 
 void BaseToolControl::loadImage() {
-    if (presetCtrl && presetCtrl->isUpdatePresetImage) {
+    // The preset engine is asked only when the classic one has nothing unsaved.
+    const bool unsaved = (IMEffectCtrl && IMEffectCtrl->isUpdateSketchImage) ||
+                         (presetCtrl && presetCtrl->isUpdatePresetImage);
+    if (unsaved) {
         const int answer = askToSave();
         if (answer == kAlertOtherReturn) return;
         if (answer == kAlertDefaultReturn) saveToDisk();
@@ -105,10 +109,12 @@ void BaseToolControl::loadImageSuccess() {
     if (tfHeight) tfHeight->setEnabled(true);
     fitScreen();
     fitScreen();
+    if (IMEffectCtrl) IMEffectCtrl->deallocSketchImageRef();
     if (sketchView) sketchView->setImageView();
     // A file that held no picture starts no render, so nothing else would stop the spinner
     // shown for the open panel, and a turning spinner refuses every drop and double click.
     if (sketchView && !(sketchModel_ && sketchModel_->originImgRef())) sketchView->setStopProgress();
+    if (IMEffectCtrl) IMEffectCtrl->startThread();
     // The preset effect's first picture, made while the classic effect is shown.
     if (PresetControl* preset = presetCtrl) scheduleOnce(0.5, this, [preset] { preset->addBackgroundAndMask(); });
     if (browseView) {
@@ -168,6 +174,9 @@ void BaseToolControl::rotation() {
         sketchView->setFrame({f.x, f.y, f.height, f.width});
         sketchView->setImageView();
     }
+    // The engines' cached pictures follow half a second later.
+    if (IMEffectController* classic = IMEffectCtrl) scheduleOnce(0.5, this, [classic] { classic->rotationForSketchImage(); });
+    if (PresetControl* preset = presetCtrl) scheduleOnce(0.5, this, [preset] { preset->rotationForPresetImage(); });
     const ImageRef current = sketchModel_->currentImgRef();
     setImageWidth(::imageWidth(current));
     setImageHeight(::imageHeight(current));
@@ -200,6 +209,7 @@ void BaseToolControl::saveToDisk() {
 
 void BaseToolControl::chooseClassicModel() {
     if (browseView) browseView->setClassicModel();
+    if (IMEffectCtrl) IMEffectCtrl->updateClassicImage();
 }
 
 void BaseToolControl::choosePresetModel() {

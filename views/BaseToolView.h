@@ -1,11 +1,13 @@
 #pragma once
 // The tool strip along the top of the picture area: eight tool buttons over a tiled backdrop.
 
+#include "Control/Outlets.h"
+
 #include <QWidget>
 
 class QAbstractButton;
 
-class BaseToolView : public QWidget {
+class BaseToolView : public QWidget, public ButtonSwitch {
     Q_OBJECT
 public:
     // Always made at (0, 0), 1035 x 80 points in its parent: the strip's place and size do not
@@ -25,8 +27,8 @@ public:
     // The window's width less the settings panel's 235 points; origin and height stay.
     void setBaseToolViewFrame();
     // Busy state: all eight buttons off / on, in the order of the outlets. No count is kept.
-    void setButtonsUnable();
-    void setButtonsEnable();
+    void setButtonsUnable() override;
+    void setButtonsEnable() override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <atomic>
+
 class ClassicView;
 class PresetView;
 class QAbstractButton;
@@ -44,5 +46,5 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    bool isClassic = false;
+    std::atomic<bool> isClassic{false};
 };

@@ -1,6 +1,7 @@
 #include "views/MainMenu.h"
 
 #include "platform/appkit/Autoresizing.h"
+#include "platform/appkit/FloatSlider.h"
 #include "platform/foundation/Resources.h"
 #include "ui_MainMenu.h"
 #include "views/BrowserEffectsScroller.h"
@@ -28,7 +29,9 @@ MainMenu::MainMenu() : window_(std::make_unique<QMainWindow>()), ui_(std::make_u
     ui_->scrollView->setVerticalScrollBar(new BrowserEffectsScroller(Qt::Vertical));
     enableAutoresizing(window_->centralWidget());
     connectOutlets();
+    connectEngineOutlets();
     connectActions();
+    connectEngineActions();
     awake();
 }
 
@@ -81,10 +84,6 @@ void MainMenu::connectOutlets() {
     baseToolControl.presetCtrl = &presetCtrl;
     baseToolControl.setWindow(window_.get());
 
-    effectCtl.sketchModel = &sketchModel;
-    presetCtrl.sketchModel = &sketchModel;
-    presetCtrl.sketchView = u.sketchView;
-    presetCtrl.browserView = panel;
 
     menuController.loadItem = u.actionOpen;
     menuController.saveItem = u.actionSave;
@@ -92,6 +91,77 @@ void MainMenu::connectOutlets() {
     menuController.zoomoutItem = u.actionZoomOut;
     menuController.fittoscreenItem = u.actionFit;
     menuController.rotateItem = u.actionRotate;
+}
+
+void MainMenu::connectEngineOutlets() {
+    Ui::MainWindow& u = *ui_;
+    pensizeSlide_ = SliderOutlet(u.pensizeSlide);
+    moistureSlide_ = SliderOutlet(u.moistureSlide);
+    colorizeSlide_ = SliderOutlet(u.colorizeSlide);
+    brightnessSlide_ = SliderOutlet(u.brightnessSlide);
+    contrastSlide_ = SliderOutlet(u.contrastSlide);
+    alphaSlide_ = SliderOutlet(u.alphaSlide);
+    presetBrightnessSlide_ = SliderOutlet(u.presetBrightnessSlide);
+    presetContrastSlide_ = SliderOutlet(u.presetContrastSlide);
+    moistureButton_ = CheckBoxOutlet(u.moistureButton);
+    colorizeButton_ = CheckBoxOutlet(u.colorizeButton);
+    pencolorButton_ = ColorWellOutlet(u.pencolorButton);
+    backgroundColorWell_ = ColorWellOutlet(u.backgroundColorWell);
+
+    effectCtl.sketchModel = &sketchModel;
+    effectCtl.sketchView = u.sketchView;
+    effectCtl.browserView = u.settingView;
+    effectCtl.baseToolView = u.toolStrip;
+    effectCtl.menuCtl = &menuController;
+    effectCtl.pensizeSlide = &pensizeSlide_;
+    effectCtl.pencolorButton = &pencolorButton_;
+    effectCtl.moistureButton = &moistureButton_;
+    effectCtl.moistureSlide = &moistureSlide_;
+    effectCtl.colorizeButton = &colorizeButton_;
+    effectCtl.colorizeSlide = &colorizeSlide_;
+    effectCtl.brightnessSlide = &brightnessSlide_;
+    effectCtl.contrastSlide = &contrastSlide_;
+    effectCtl.backgroundColorWell = &backgroundColorWell_;
+    effectCtl.colorPanel = &colorPanel_;
+
+    presetCtrl.sketchModel = &sketchModel;
+    presetCtrl.sketchView = u.sketchView;
+    presetCtrl.browserView = u.settingView;
+    presetCtrl.baseToolView = u.toolStrip;
+    presetCtrl.menuCtl = &menuController;
+    presetCtrl.alphaSlide = &alphaSlide_;
+    presetCtrl.brightnessSlide = &presetBrightnessSlide_;
+    presetCtrl.contrastSlide = &presetContrastSlide_;
+}
+
+void MainMenu::connectEngineActions() {
+    Ui::MainWindow& u = *ui_;
+    IMEffectController* classic = &effectCtl;
+    PresetControl* preset = &presetCtrl;
+    auto onSlide = [](FloatSlider* s, SliderOutlet* outlet, auto action) {
+        s->setAction([outlet, action](FloatSlider*) { action(outlet); });
+    };
+    onSlide(u.pensizeSlide, &pensizeSlide_, [classic](SliderOutlet* o) { classic->setPenSize(o); });
+    onSlide(u.moistureSlide, &moistureSlide_, [classic](SliderOutlet* o) { classic->slideMoisture(o); });
+    onSlide(u.colorizeSlide, &colorizeSlide_, [classic](SliderOutlet* o) { classic->slideOriginAlpha(o); });
+    onSlide(u.brightnessSlide, &brightnessSlide_, [classic](SliderOutlet* o) { classic->slideBrightness(o); });
+    onSlide(u.contrastSlide, &contrastSlide_, [classic](SliderOutlet* o) { classic->slideContrast(o); });
+    onSlide(u.alphaSlide, &alphaSlide_, [preset](SliderOutlet* o) { preset->slideAlpha(o); });
+    onSlide(u.presetBrightnessSlide, &presetBrightnessSlide_, [preset](SliderOutlet* o) { preset->slideBrightness(o); });
+    onSlide(u.presetContrastSlide, &presetContrastSlide_, [preset](SliderOutlet* o) { preset->slideContrast(o); });
+
+    CheckBoxOutlet* moisture = &moistureButton_;
+    CheckBoxOutlet* colorize = &colorizeButton_;
+    QObject::connect(u.moistureButton, &QAbstractButton::clicked, u.moistureButton, [classic, moisture] { classic->isMoisture(moisture); });
+    QObject::connect(u.colorizeButton, &QAbstractButton::clicked, u.colorizeButton, [classic, colorize] { classic->btnColorize(colorize); });
+
+    ColorWellOutlet* pen = &pencolorButton_;
+    ColorWellOutlet* background = &backgroundColorWell_;
+    u.pencolorButton->setAction([classic, pen](ColorWell*) { classic->setPenColor(pen); });
+    u.backgroundColorWell->setAction([classic, background](ColorWell*) { classic->setBackground(background); });
+
+    QObject::connect(u.classicResetButton, &QAbstractButton::clicked, u.classicResetButton, [classic] { classic->reset(nullptr); });
+    QObject::connect(u.presetResetButton, &QAbstractButton::clicked, u.presetResetButton, [preset] { preset->resetArguments(nullptr); });
 }
 
 void MainMenu::connectActions() {
@@ -137,6 +207,8 @@ void MainMenu::connectActions() {
 void MainMenu::awake() {
     Ui::MainWindow& u = *ui_;
     u.settingView->awakeFromNib();
+    effectCtl.awakeFromNib();
+    presetCtrl.awakeFromNib();
     static_cast<BrowserEffectsScroller*>(u.scrollView->horizontalScrollBar())->awakeFromNib();
     static_cast<BrowserEffectsScroller*>(u.scrollView->verticalScrollBar())->awakeFromNib();
 }

@@ -12,6 +12,7 @@
 #include "Control/UntitledAppDelegate.h"
 #include "Model/SketchImageModel.h"
 #include "platform/appkit/Application.h"
+#include "views/ControlOutlets.h"
 
 #include <memory>
 
@@ -38,9 +39,18 @@ public:
 
 private:
     void connectOutlets();
+    void connectEngineOutlets();
     void connectActions();
+    void connectEngineActions();
     void awake();
 
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<Ui::MainWindow> ui_;
+
+    // The effect controls as the engines reach them.
+    SliderOutlet pensizeSlide_, moistureSlide_, colorizeSlide_, brightnessSlide_, contrastSlide_;
+    SliderOutlet alphaSlide_, presetBrightnessSlide_, presetContrastSlide_;
+    CheckBoxOutlet moistureButton_, colorizeButton_;
+    ColorWellOutlet pencolorButton_, backgroundColorWell_;
+    ColorPanelOutlet colorPanel_;
 };

@@ -110,7 +110,7 @@ ImageRef decodeFirstImage(QIODevice& dev, QSize box = {}, QSize* fullSize = null
     if (size.isValid() && (size.isEmpty() || (long long)size.width() * size.height() > kMaxDecodePixels))
         return nullptr;
     if (fullSize) *fullSize = size;
-    if (jpeg && size.isValid() && box.isValid()) {
+    if (jpeg && size.isValid() && !box.isEmpty()) {
         // A photo bound for a smaller box is decoded smaller: faster, and averaged properly.
         const QSize reduced = jpegReducedSize(size, box);
         if (reduced != size) {
@@ -156,15 +156,7 @@ bool fail(std::string* error, const QString& sentence) {
 
 } // namespace
 
-ImageRef readFirstImage(const std::string& path) {
-    if (path.empty()) return nullptr;
-    const QString name = QString::fromStdString(path);
-    const QFileInfo info(name);
-    if (!info.isFile() || info.size() == 0) return nullptr;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return nullptr;
-    return decodeFirstImage(file);
-}
+ImageRef readFirstImage(const std::string& path) { return readFirstImageForBox(path, 0, 0, nullptr, nullptr); }
 
 ImageRef readFirstImageForBox(const std::string& path, int boxWidth, int boxHeight, int* fullWidth,
                               int* fullHeight) {

@@ -15,9 +15,9 @@ constexpr long long kMaxDecodePixels = 16384LL * 16384LL;
 // unreadable file, a directory, a size beyond kMaxDecodePixels. Any format Qt decodes is
 // accepted whatever the extension.
 ImageRef readFirstImage(const std::string& path);
-// The same for a picture that is going to be fitted into boxWidth x boxHeight: a JPEG may be
-// decoded reduced by 2, 4 or 8 as long as it still covers its fitted size. fullWidth and
-// fullHeight receive the picture's own size (0 when there is no picture).
+// The same for a picture that is going to be fitted into boxWidth x boxHeight (0 x 0: no box):
+// a JPEG may be decoded reduced by 2, 4 or 8 as long as it still covers its fitted size.
+// fullWidth and fullHeight receive the picture's own size (0 when there is no picture).
 ImageRef readFirstImageForBox(const std::string& path, int boxWidth, int boxHeight, int* fullWidth,
                               int* fullHeight);
 // The same from bytes in memory.

@@ -1,0 +1,149 @@
+// The road of one photo through the whole window, offscreen: a dropped JPEG is loaded, the
+// classic worker renders, the sketch is shown and the controls come back; the preset picture
+// made half a second after the load shows on the switch; turns, flips, zoom and fit act on the
+// shown picture; closing asks first.
+#include "Control/BaseToolControl.h"
+#include "Model/Utilities.h"
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/Frames.h"
+#include "platform/appkit/Spinner.h"
+#include "platform/foundation/Resources.h"
+#include "ui_MainMenu.h"
+#include "views/MainMenu.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QImage>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small landscape with hard edges, so the sketch has strokes to draw.
+QString writeLandscape(const QTemporaryDir& dir) {
+    QImage img(640, 480, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.fillRect(img.rect(), QColor(150, 190, 235));
+    p.fillRect(0, 300, 640, 180, QColor(70, 110, 50));
+    p.fillRect(250, 200, 140, 140, QColor(190, 60, 40));
+    p.end();
+    const QString path = dir.filePath("landscape.jpg");
+    EXPECT_TRUE(img.save(path, "JPEG", 92));
+    return path;
+}
+
+struct Window {
+    MainMenu menu;
+    Ui::MainWindow& u = menu.ui();
+    Window() {
+        menu.mainWindow()->show();
+        waitUntil([&] { return u.scrollView->viewport()->width() > 0 && menu.mainWindow()->isVisible(); });
+    }
+    bool idle() const { return u.progress->isHidden() && u.load->isEnabled() && u.actionOpen->isEnabled(); }
+    void drop(const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(u.scrollDocView, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(u.scrollDocView, &drop);
+        ASSERT_TRUE(drop.isAccepted());
+    }
+};
+
+ImageRef shown(const Window& w) { return createCGImageFromNSImage(w.u.sketchView->image()); }
+
+// Mean grey of a picture, to tell the sketch (mostly white paper) from the photo.
+double meanGrey(const ImageRef& img) {
+    double sum = 0;
+    for (int y = 0; y < img->height(); y += 4)
+        for (int x = 0; x < img->width(); x += 4) {
+            const Pixel p = img->pixelAt(x, y);
+            sum += (p.r + p.g + p.b) / 3.0;
+        }
+    return sum / ((img->height() + 3) / 4 * ((img->width() + 3) / 4));
+}
+
+} // namespace
+
+TEST(WindowRoadOfAPhoto, DropRenderSwitchTurnFlipZoomAndClose) {
+    setResourcePath(DRAWLIGHT_SOURCE_RESOURCES);
+    QTemporaryDir dir;
+    Window w;
+    w.drop(writeLandscape(dir));
+
+    // Loading shows the photo at once and starts the classic worker, with the controls off.
+    ASSERT_TRUE(w.menu.sketchModel.originImgRef());
+    EXPECT_FALSE(w.u.settingView->isHidden());
+    EXPECT_TRUE(w.u.settingView->isClassicModel());
+
+    // The worker's refresh shows the sketch; its finish brings the controls back.
+    ASSERT_TRUE(waitUntil([&] { return w.idle() && w.menu.effectCtl.classicimg; }, 30000));
+    const ImageRef sketch = shown(w);
+    ASSERT_TRUE(sketch);
+    EXPECT_EQ(sketch->width(), 640);
+    EXPECT_GT(meanGrey(sketch), meanGrey(w.menu.sketchModel.originImgRef()) + 40) << "sketch is mostly paper";
+    EXPECT_TRUE(w.u.save->isEnabled());
+    EXPECT_TRUE(w.u.classicBtn->isEnabled());
+
+    // The preset picture is made half a second after the load, while the classic effect shows,
+    // and the switch to the preset effect shows it.
+    ASSERT_TRUE(waitUntil([&] { return w.idle() && w.menu.presetCtrl.presetImgRef; }, 30000));
+    EXPECT_EQ(shown(w)->pixelAt(320, 240), sketch->pixelAt(320, 240)) << "the classic effect stays on view";
+    w.u.presetBtn->click();
+    EXPECT_FALSE(w.u.settingView->isClassicModel());
+    ASSERT_TRUE(waitUntil([&] { return w.idle(); }));
+    EXPECT_EQ(shown(w)->pixelAt(320, 240), w.menu.presetCtrl.presetImgRef->pixelAt(320, 240));
+    w.u.classicBtn->click();
+    EXPECT_EQ(shown(w)->pixelAt(100, 100), w.menu.effectCtl.classicimg->pixelAt(100, 100));
+
+    // A slider moved renders again with the new value.
+    w.u.brightnessSlide->setDoubleValue(-0.6);
+    w.menu.effectCtl.slideBrightness(w.menu.effectCtl.brightnessSlide);
+    ASSERT_TRUE(waitUntil([&] { return w.idle(); }, 30000));
+    EXPECT_LT(meanGrey(shown(w)), meanGrey(sketch) - 60);
+
+    // A quarter turn turns the shown picture at once and the engines' caches half a second later.
+    const Rect before = frame(w.u.sketchView);
+    w.u.rotation->click();
+    EXPECT_EQ(shown(w)->width(), 480);
+    EXPECT_EQ(frame(w.u.sketchView).width, before.height);
+    EXPECT_EQ(w.menu.sketchModel.rotationTimes(), 1);
+    spinEventLoop(700);
+    w.u.presetBtn->click();
+    w.u.classicBtn->click();
+    EXPECT_EQ(shown(w)->width(), 480) << "the last classic picture, turned like the photo";
+
+    // Flips mirror the shown picture only.
+    const Pixel topLeft = shown(w)->pixelAt(0, 0);
+    const Pixel bottomLeft = shown(w)->pixelAt(0, shown(w)->height() - 1);
+    w.menu.baseToolControl.flipVertical();
+    EXPECT_EQ(shown(w)->pixelAt(0, 0), bottomLeft);
+    w.menu.baseToolControl.flipVertical();
+    EXPECT_EQ(shown(w)->pixelAt(0, 0), topLeft);
+
+    // Zoom and fit act on the picture view's frame.
+    w.u.fittoscreen->click();
+    const Rect fitted = frame(w.u.sketchView);
+    w.u.zoomin->click();
+    EXPECT_NEAR(frame(w.u.sketchView).width, fitted.width * 1.2, 1e-6);
+    w.u.fittoscreen->click();
+    EXPECT_NEAR(frame(w.u.sketchView).width, fitted.width, 1.0);
+
+    // Closing with a photo asks; Cancel keeps the window.
+    int asked = 0;
+    setAlertResponder([&](const Alert&) {
+        ++asked;
+        return kAlertOtherReturn;
+    });
+    EXPECT_FALSE(w.menu.mainWindow()->close());
+    setAlertResponder({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(w.menu.mainWindow()->isVisible());
+}

@@ -1,0 +1,511 @@
+// The three picture browsers wired as the window wires them: built-in folders of a resource
+// folder of the test's own, real views offscreen, real engines with recording controls.
+#include "Control/ClassicBgBrowserController.h"
+#include "Control/MaskBrowserController.h"
+#include "Control/PresetBgBrowserController.h"
+#include "views/ClassicBgBrowserView.h"
+#include "views/MaskBrowserView.h"
+#include "views/PresetBgBrowserView.h"
+
+#include "EngineFakes.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+std::string joined(const QString& folder, const char* name) { return (folder + "/" + name).toStdString(); }
+
+// A small picture file; a `.txt` name gives a file that is no picture.
+std::string touch(const QString& folder, const char* name) {
+    QDir().mkpath(folder);
+    const std::string path = joined(folder, name);
+    if (QString(name).endsWith(".png")) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        image.save(QString::fromStdString(path));
+    } else {
+        QFile file(QString::fromStdString(path));
+        (void)file.open(QIODevice::WriteOnly);
+    }
+    return path;
+}
+
+template <class Controller>
+std::vector<std::string> pathsOf(const Controller& c) {
+    std::vector<std::string> paths;
+    for (const auto& item : c._images) paths.push_back(item->getPath());
+    return paths;
+}
+
+// The paths after the first `from` items.
+template <class Controller>
+std::vector<std::string> pathsAfter(const Controller& c, std::size_t from) {
+    std::vector<std::string> all = pathsOf(c);
+    return {all.begin() + long(from), all.end()};
+}
+
+template <class Controller, class View>
+void wire(Controller& controller, View& view) {
+    controller._imageBrowser = &view;
+    view.setDataSource(&controller);
+    view.setDelegate(&controller);
+    view.setDraggingDestination(&controller);
+    view.resize(211, 262);
+    view.show();
+}
+
+QMimeData* fileDrop(const std::vector<std::string>& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
+    data->setUrls(urls);
+    return data;
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, QPointF pos) {
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, target->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void click(ImageBrowserView& view, QPointF pos) {
+    sendMouse(view.viewport(), QEvent::MouseButtonPress, pos);
+    sendMouse(view.viewport(), QEvent::MouseButtonRelease, pos);
+}
+
+void pressDelete(ImageBrowserView& view) {
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&view, &event);
+}
+
+// The engines, the three browsers and their connections, awake in the window's order.
+struct Browsers {
+    SketchImageModel model;
+    ClassicRig classic{model};
+    PresetRig preset{model};
+    ClassicBgBrowserView classicView;
+    MaskBrowserView maskView;
+    PresetBgBrowserView presetView;
+    ClassicBgBrowserController classicCtl;
+    MaskBrowserController maskCtl;
+    PresetBgBrowserController presetCtl;
+
+    Browsers() {
+        wire(classicCtl, classicView);
+        wire(maskCtl, maskView);
+        wire(presetCtl, presetView);
+        classicCtl.effectCtl = classicView.effectCtl = &classic.engine;
+        maskCtl.presetCtrl = presetCtl.presetCtrl = &preset.engine;
+        classic.engine.classicBgBrowserCtl = &classicCtl;
+        // The classic engine wakes first and selects the plain colour of a browser that holds
+        // nothing yet.
+        classic.engine.resetArguments();
+        classicCtl.awakeFromNib();
+        maskCtl.awakeFromNib();
+        presetCtl.awakeFromNib();
+    }
+    bool settled() const { return classic.idle() && preset.idle(); }
+};
+
+class BrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bg = res.path() + "/SketchBg.bundle";
+        masks = res.path() + "/SketchMask.bundle";
+        swatch = touch(bg, "00-colour.png");
+        paper = touch(bg, "01-paper.png");
+        linen = touch(bg, "02-linen.png");
+        grain = touch(masks, "grain.png");
+        canvas = touch(masks, "canvas.png");
+        setResourcePath(res.path().toStdString());
+    }
+    void TearDown() override {
+        setOpenPanelResponder({});
+        setResourcePath("");
+    }
+    // Wakes the browsers and waits for their built-in folders.
+    void start() {
+        b = std::make_unique<Browsers>();
+        ASSERT_TRUE(waitUntil([&] {
+            return b->classicCtl._images.size() == 3 && b->presetCtl._images.size() == 2 && b->maskCtl._images.size() == 2;
+        }));
+    }
+    int panelShown() const { return b->classic.log.count("well.mouseDown"); }
+    int panelClosed() const { return b->classic.log.count("colorPanel.orderOut"); }
+
+    QTemporaryDir res, user;
+    QString bg, masks;
+    std::string swatch, paper, linen, grain, canvas;
+    std::unique_ptr<Browsers> b;
+};
+
+TEST_F(BrowserTest, StartUpListsTheBuiltInFoldersInNameOrderAndHandsTheFirstItemsOver) {
+    start();
+    EXPECT_THAT(pathsOf(b->classicCtl), ElementsAre(swatch, paper, linen));
+    EXPECT_THAT(pathsOf(b->presetCtl), ElementsAre(paper, linen)) << "the swatch is left out";
+    EXPECT_THAT(pathsOf(b->maskCtl), ElementsAre(canvas, grain));
+
+    // The classic browser hands the swatch over, selects nothing and opens no panel.
+    const SketchArguments classic = b->classic.arguments();
+    EXPECT_EQ(classic.bgImagepath, swatch);
+    EXPECT_TRUE(classic.isBackgroundColor);
+    EXPECT_TRUE(b->classicView.selectionIndexes().empty());
+    EXPECT_EQ(panelShown(), 0);
+    EXPECT_FALSE(b->classic.engine.isUpdateSketchImage);
+
+    // The preset browsers select their first items, which hand themselves over.
+    EXPECT_EQ(b->maskView.selectionIndexes(), IndexSet({0}));
+    EXPECT_EQ(b->presetView.selectionIndexes(), IndexSet({0}));
+    EXPECT_EQ(b->preset.engine.arguments().maskImagepath, canvas);
+    EXPECT_EQ(b->preset.engine.arguments().bgImagepath, paper);
+    EXPECT_FALSE(b->preset.engine.isUpdatePresetImage) << "a first hand-over is no change";
+
+    // Views show the yellow-framed cells over the grey layer.
+    EXPECT_NE(dynamic_cast<ImageBrowserBackgroundLayer*>(b->maskView.backgroundLayer()), nullptr);
+    EXPECT_EQ(b->maskView.cellSize(), QSizeF(75, 75));
+    EXPECT_EQ(b->maskView.intercellSpacing(), QSizeF(10, 10));
+    EXPECT_FALSE(b->maskView.allowsMultipleSelection());
+    EXPECT_FALSE(b->maskView.allowsEmptySelection());
+}
+
+TEST_F(BrowserTest, MissingResourceFoldersGiveEmptyBrowsersThatHandNothingOver) {
+    QTemporaryDir empty;
+    setResourcePath(empty.path().toStdString());
+    Browsers browsers;
+    spinEventLoop(100);
+    EXPECT_TRUE(browsers.classicCtl._images.empty());
+    EXPECT_TRUE(browsers.maskCtl._images.empty());
+    EXPECT_TRUE(browsers.presetCtl._images.empty());
+    EXPECT_EQ(browsers.classic.arguments().bgImagepath, "");
+    EXPECT_EQ(browsers.preset.engine.arguments().maskImagepath, "");
+    EXPECT_EQ(browsers.classic.log.count("well.mouseDown"), 0);
+}
+
+// Cell 0 is the plain colour; every later cell is a picture, however far down the list.
+TEST_F(BrowserTest, ClassicCellsZeroIsThePlainColourAndEveryOtherAPicture) {
+    start();
+    std::vector<std::string> more;
+    for (int i = 0; i < 210; ++i) more.push_back(joined(user.path(), QString("p%1.png").arg(i, 3, 10, QChar('0')).toUtf8()));
+    std::unique_ptr<QMimeData> drop(fileDrop(more));
+    ASSERT_TRUE(b->classicCtl.performDragOperation(drop.get()));
+    ASSERT_EQ(b->classicCtl._images.size(), 213u);
+
+    struct Case {
+        std::size_t cell;
+        bool colour;
+    };
+    for (Case c : {Case{0, true}, Case{1, false}, Case{200, false}, Case{201, false}, Case{0, true}, Case{212, false}}) {
+        SCOPED_TRACE(c.cell);
+        const int shown = panelShown(), closed = panelClosed();
+        b->classicView.setSelectionIndexes({c.cell}, false);
+        const SketchArguments args = b->classic.arguments();
+        EXPECT_EQ(args.isBackgroundColor, c.colour);
+        EXPECT_EQ(panelShown() - shown, c.colour ? 1 : 0);
+        EXPECT_EQ(panelClosed() - closed, c.colour ? 0 : 1);
+        if (!c.colour) {
+            EXPECT_EQ(args.bgImagepath, b->classicCtl._images[c.cell]->getPath());
+        }
+    }
+}
+
+TEST_F(BrowserTest, ClickInTheClassicBrowserWhileThePlainColourIsChosenShowsThePanelAgain) {
+    start();
+    b->classicView.setSelectionIndexes({0}, false);
+    ASSERT_EQ(panelShown(), 1);
+
+    click(b->classicView, b->classicView.bounds().bottomRight() - QPointF(4, 4));  // empty space
+    EXPECT_EQ(panelShown(), 2);
+    EXPECT_EQ(b->classicView.selectionIndexes(), IndexSet({0}));
+
+    const std::size_t before = b->classic.log.events.size();
+    click(b->classicView, b->classicView.itemFrameAtIndex(2).center());
+    EXPECT_THAT(std::vector(b->classic.log.events.begin() + long(before), b->classic.log.events.end()),
+                ElementsAre("well.mouseDown", "colorPanel.orderOut"));
+    EXPECT_EQ(b->classic.arguments().bgImagepath, linen);
+    EXPECT_FALSE(b->classic.arguments().isBackgroundColor);
+
+    // With a picture chosen, clicks show no panel.
+    click(b->classicView, b->classicView.itemFrameAtIndex(1).center());
+    EXPECT_EQ(panelShown(), 3);
+    EXPECT_EQ(b->classic.arguments().bgImagepath, paper);
+}
+
+TEST_F(BrowserTest, AdditionsReturnThePresetBrowsersToTheFirstItemAndMarkChangesWithoutAPhoto) {
+    start();
+    b->maskView.setSelectionIndexes({1}, false);
+    b->presetView.setSelectionIndexes({1}, false);
+    ASSERT_EQ(b->preset.engine.arguments().maskImagepath, grain);
+    b->preset.engine.isUpdatePresetImage = false;
+
+    const std::string extra = touch(user.path(), "extra.png");
+    setOpenPanelResponder([&](const OpenPanelSettings&) { return std::vector<std::string>{extra}; });
+    b->maskCtl.addImageButtonClicked();
+    ASSERT_TRUE(waitUntil([&] { return b->maskCtl._images.size() == 3; }));
+    EXPECT_EQ(b->maskView.selectionIndexes(), IndexSet({0}));
+    EXPECT_EQ(b->preset.engine.arguments().maskImagepath, canvas);
+    EXPECT_TRUE(b->preset.engine.isUpdatePresetImage);
+
+    b->preset.engine.isUpdatePresetImage = false;
+    std::unique_ptr<QMimeData> drop(fileDrop({extra}));
+    b->presetCtl.performDragOperation(drop.get());
+    EXPECT_EQ(b->presetView.selectionIndexes(), IndexSet({0}));
+    EXPECT_EQ(b->preset.engine.arguments().bgImagepath, paper);
+    EXPECT_TRUE(b->preset.engine.isUpdatePresetImage);
+}
+
+// The classic browser keeps its choice; the engine is told that choice again, which counts as a
+// change, and keeps drawing what the selected cell shows.
+TEST_F(BrowserTest, AdditionsToTheClassicBrowserKeepTheChosenPictureAndMarkChanges) {
+    start();
+    b->classicView.setSelectionIndexes({2}, false);
+    b->classic.engine.isUpdateSketchImage = false;
+
+    std::unique_ptr<QMimeData> drop(fileDrop({touch(user.path(), "extra.png")}));
+    b->classicCtl.performDragOperation(drop.get());
+    EXPECT_EQ(b->classicCtl._images.size(), 4u);
+    EXPECT_EQ(b->classicView.selectionIndexes(), IndexSet({2}));
+    EXPECT_EQ(b->classic.arguments().bgImagepath, linen);
+    EXPECT_FALSE(b->classic.arguments().isBackgroundColor);
+    EXPECT_TRUE(b->classic.engine.isUpdateSketchImage);
+
+    // With the plain colour chosen the first item goes over, as at start-up.
+    b->classicView.setSelectionIndexes({0}, false);
+    b->classic.engine.isUpdateSketchImage = false;
+    b->classicCtl.performDragOperation(drop.get());
+    EXPECT_EQ(b->classic.arguments().bgImagepath, swatch);
+    EXPECT_TRUE(b->classic.arguments().isBackgroundColor);
+    EXPECT_TRUE(b->classic.engine.isUpdateSketchImage);
+}
+
+TEST_F(BrowserTest, AddActionListsChosenFoldersOneLevelDeep) {
+    start();
+    const QString picks = user.path() + "/picks";
+    const std::string a = touch(picks, "a.png"), notes = touch(picks, "b-notes.txt"), hidden = touch(picks, ".c.png");
+    const std::string sub = joined(picks, "d-sub");
+    touch(QString::fromStdString(sub), "inner.png");
+    const std::string lone = touch(user.path() + "/one", "x.png");
+    const std::string loose = touch(user.path(), "loose.png");
+    // Sorted by name: .c.png, a.png, b-notes.txt, d-sub.
+    const std::vector<std::string> wholeFolder{hidden, a, notes, sub};
+
+    OpenPanelSettings asked;
+    setOpenPanelResponder([&](const OpenPanelSettings& s) {
+        asked = s;
+        return std::vector<std::string>{picks.toStdString(), (user.path() + "/one").toStdString(), loose};
+    });
+    b->classicCtl.addImageButtonClicked();
+    b->maskCtl.addImageButtonClicked();
+    b->presetCtl.addImageButtonClicked();
+    EXPECT_TRUE(asked.canChooseFiles && asked.canChooseDirectories && asked.allowsMultipleSelection);
+    EXPECT_TRUE(asked.fileTypes.empty());
+    ASSERT_TRUE(waitUntil([&] {
+        return b->classicCtl._images.size() == 9 && b->maskCtl._images.size() == 8 && b->presetCtl._images.size() == 6;
+    }));
+
+    std::vector<std::string> whole = wholeFolder;
+    whole.insert(whole.end(), {lone, loose});
+    EXPECT_THAT(pathsAfter(b->classicCtl, 3), ElementsAreArray(whole));
+    EXPECT_THAT(pathsAfter(b->maskCtl, 2), ElementsAreArray(whole));
+    // The preset-background browser leaves out each folder's first entry; a folder of one adds
+    // nothing; a chosen file stays.
+    EXPECT_THAT(pathsAfter(b->presetCtl, 2),
+                ElementsAre(a, notes, sub, loose));
+
+    // A cancelled panel adds nothing and hands nothing over.
+    setOpenPanelResponder([](const OpenPanelSettings&) { return std::vector<std::string>{}; });
+    b->maskView.setSelectionIndexes({3}, false);
+    b->maskCtl.addImageButtonClicked();
+    spinEventLoop(100);
+    EXPECT_EQ(b->maskCtl._images.size(), 8u);
+    EXPECT_EQ(b->maskView.selectionIndexes(), IndexSet({3}));
+}
+
+TEST_F(BrowserTest, DropsAddEachPathAsOneItem) {
+    start();
+    const QString folder = user.path() + "/dropped";
+    touch(folder, "inside.png");
+    const std::string picture = touch(user.path(), "pic.png");
+    b->maskView.setSelectionIndexes({1}, false);
+
+    // A drop without file names is done and changes nothing: no update runs.
+    QMimeData text;
+    text.setText("not a file");
+    EXPECT_TRUE(b->maskCtl.performDragOperation(&text));
+    EXPECT_EQ(b->maskCtl._images.size(), 2u);
+    EXPECT_EQ(b->maskView.selectionIndexes(), IndexSet({1}));
+
+    // Anything dragged over is offered a copy.
+    EXPECT_EQ(b->maskCtl.draggingEntered(&text), Qt::CopyAction);
+    EXPECT_EQ(b->maskCtl.draggingUpdated(&text), Qt::CopyAction);
+
+    // Through the view, as a drop arrives: the folder is one item, not listed; the same path
+    // twice gives two items of one identifier.
+    std::unique_ptr<QMimeData> drop(fileDrop({folder.toStdString(), picture, picture}));
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, drop.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b->maskView.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent event(QPointF(20, 20), Qt::CopyAction, drop.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b->maskView.viewport(), &event);
+    EXPECT_TRUE(event.isAccepted());
+    EXPECT_THAT(pathsOf(b->maskCtl), ElementsAre(canvas, grain, folder.toStdString(), picture, picture));
+    EXPECT_EQ(b->maskCtl._images[3]->imageUID(), b->maskCtl._images[4]->imageUID());
+    EXPECT_EQ(b->maskView.numberOfItems(), 5u);
+
+    // The preset-background browser leaves nothing of a drop out.
+    std::unique_ptr<QMimeData> one(fileDrop({picture}));
+    b->presetCtl.performDragOperation(one.get());
+    EXPECT_EQ(pathsOf(b->presetCtl).back(), picture);
+    EXPECT_EQ(b->presetCtl._images.size(), 3u);
+}
+
+TEST_F(BrowserTest, DeleteRemovesAnItemForTheRunOnly) {
+    start();
+    b->classicView.setSelectionIndexes({1}, false);
+    ASSERT_EQ(b->classic.arguments().bgImagepath, paper);
+    pressDelete(b->classicView);
+    EXPECT_THAT(pathsOf(b->classicCtl), ElementsAre(swatch, linen));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(paper)));
+    EXPECT_EQ(b->classic.arguments().bgImagepath, paper) << "the engine keeps its picture";
+
+    // With the swatch gone, the next item stands for the plain colour.
+    b->classicView.setSelectionIndexes({0}, false);
+    pressDelete(b->classicView);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(swatch)));
+    const int shown = panelShown();
+    b->classicView.setSelectionIndexes({0}, false);
+    EXPECT_EQ(panelShown(), shown + 1);
+    EXPECT_THAT(pathsOf(b->classicCtl), ElementsAre(linen));
+
+    b->maskView.setSelectionIndexes({0}, false);
+    pressDelete(b->maskView);
+    EXPECT_THAT(pathsOf(b->maskCtl), ElementsAre(grain));
+    EXPECT_EQ(b->preset.engine.arguments().maskImagepath, canvas);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(canvas)));
+
+    // A fresh start lists the folder whole again.
+    b.reset();
+    start();
+    EXPECT_THAT(pathsOf(b->classicCtl), ElementsAre(swatch, paper, linen));
+}
+
+TEST_F(BrowserTest, ItemsCannotBeMovedOrDraggedOut) {
+    start();
+    EXPECT_FALSE(b->maskCtl.imageBrowserMoveItemsAtIndexes(&b->maskView, {0}, 1));
+    const QPointF from = b->classicView.itemFrameAtIndex(1).center(), to = b->classicView.itemFrameAtIndex(2).center();
+    sendMouse(b->classicView.viewport(), QEvent::MouseButtonPress, from);
+    sendMouse(b->classicView.viewport(), QEvent::MouseMove, to);
+    sendMouse(b->classicView.viewport(), QEvent::MouseButtonRelease, to);
+    EXPECT_THAT(pathsOf(b->classicCtl), ElementsAre(swatch, paper, linen));
+}
+
+// Several listings and drops at once on one controller: everything staged shows once, each
+// listing's entries in their order and the drops in theirs.
+TEST_F(BrowserTest, LoadersAndDropsRacingLoseAndRepeatNothing) {
+    start();
+    constexpr int kFolders = 4, kPerFolder = 150, kDrops = 20;
+    std::vector<std::vector<std::string>> listed(kFolders);
+    std::vector<std::string> folders;
+    for (int f = 0; f < kFolders; ++f) {
+        const QString folder = user.path() + QString("/f%1").arg(f);
+        for (int i = 0; i < kPerFolder; ++i)
+            listed[f].push_back(touch(folder, QString("e%1.txt").arg(i, 3, 10, QChar('0')).toUtf8()));
+        folders.push_back(folder.toStdString());
+    }
+    std::vector<std::string> dropped;
+    for (int f = 0; f < kFolders; ++f) b->maskCtl.addImagesWithPaths({folders[f]});
+    for (int d = 0; d < kDrops; ++d) {
+        dropped.push_back(joined(user.path(), QString("drop%1").arg(d).toUtf8()));
+        std::unique_ptr<QMimeData> drop(fileDrop({dropped.back()}));
+        b->maskCtl.performDragOperation(drop.get());
+        QCoreApplication::processEvents();
+    }
+    const std::size_t total = 2 + kFolders * kPerFolder + kDrops;
+    ASSERT_TRUE(waitUntil([&] { return b->maskCtl._images.size() >= total; }));
+    spinEventLoop(50);
+    const std::vector<std::string> shown = pathsOf(b->maskCtl);
+    ASSERT_EQ(shown.size(), total);
+
+    auto subsequence = [&](const std::vector<std::string>& wanted) {
+        std::vector<std::string> got;
+        for (const auto& p : shown)
+            if (std::find(wanted.begin(), wanted.end(), p) != wanted.end()) got.push_back(p);
+        return got;
+    };
+    for (int f = 0; f < kFolders; ++f) EXPECT_EQ(subsequence(listed[f]), listed[f]) << "folder " << f;
+    EXPECT_EQ(subsequence(dropped), dropped);
+    EXPECT_EQ(b->maskView.numberOfItems(), total);
+}
+
+TEST_F(BrowserTest, ControllerGoneBeforeItsListingEnds) {
+    for (int i = 0; i < 400; ++i) touch(user.path(), QString("x%1.txt").arg(i).toUtf8());
+    {
+        MaskBrowserView view;
+        MaskBrowserController controller;
+        wire(controller, view);
+        controller.addImagesWithPaths({user.path().toStdString()});
+    }
+    spinEventLoop(200);  // the listing's update arrives for nobody
+    SUCCEED();
+}
+
+// With a photo loaded, each choice renders with what was chosen.
+TEST_F(BrowserTest, ChoicesRenderTheEffectsWithTheChosenPictures) {
+    QImage red(20, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    red.save(QString::fromStdString(joined(bg, "03-red.png")));
+    b = std::make_unique<Browsers>();
+    ASSERT_TRUE(waitUntil([&] { return b->classicCtl._images.size() == 4 && b->presetCtl._images.size() == 3; }));
+    QTemporaryDir photos;
+    b->classic.load(writePhoto(photos, "photo.png", 48, 36));
+    ASSERT_TRUE(waitUntil([&] { return b->settled(); }));
+
+    // A picture background.
+    b->classicView.setSelectionIndexes({3}, false);
+    ASSERT_TRUE(waitUntil([&] { return b->settled(); }));
+    SketchArguments args = b->classic.arguments();
+    ASSERT_FALSE(args.isBackgroundColor);
+    ASSERT_EQ(args.bgImagepath, joined(bg, "03-red.png"));
+    EXPECT_TRUE(samePixels(b->classic.engine.classicimg, b->classic.freshRender(args)));
+    EXPECT_TRUE(samePixels(b->model.currentImgRef(), b->classic.engine.classicimg));
+    SketchArguments plain = args;
+    plain.isBackgroundColor = true;
+    EXPECT_FALSE(samePixels(b->classic.engine.classicimg, b->classic.freshRender(plain)));
+
+    // The swatch: the colour panel, then a colour picked in it.
+    b->classicView.setSelectionIndexes({0}, false);
+    EXPECT_EQ(panelShown(), 1);
+    ASSERT_TRUE(waitUntil([&] { return b->settled(); }));
+    b->classic.bgwell.value = Color::rgba(0.2, 0.4, 0.9);
+    b->classic.engine.setBackground(&b->classic.bgwell);
+    ASSERT_TRUE(waitUntil([&] { return b->settled(); }));
+    args = b->classic.arguments();
+    EXPECT_TRUE(args.isBackgroundColor);
+    EXPECT_TRUE(samePixels(b->classic.engine.classicimg, b->classic.freshRender(args)));
+    EXPECT_FALSE(samePixels(b->classic.engine.classicimg, b->classic.freshRender(plain)));
+
+    // A texture and a preset background.
+    b->preset.panel.classic = false;
+    b->maskView.setSelectionIndexes({1}, false);
+    b->presetView.setSelectionIndexes({2}, false);
+    ASSERT_TRUE(waitUntil([&] { return b->settled(); }));
+    const PresetArguments preset = b->preset.engine.arguments();
+    EXPECT_EQ(preset.maskImagepath, grain);
+    EXPECT_EQ(preset.bgImagepath, joined(bg, "03-red.png"));
+    EXPECT_TRUE(samePixels(b->preset.engine.presetImgRef, b->preset.freshRender(preset)));
+    PresetArguments other = preset;
+    other.bgImagepath = paper;
+    EXPECT_FALSE(samePixels(b->preset.engine.presetImgRef, b->preset.freshRender(other)));
+}
+
+}  // namespace

@@ -8,8 +8,9 @@ ClassicBgBrowserController::ClassicBgBrowserController()
 void ClassicBgBrowserController::resetBackgroundImagepath() { selectFirstItem(); }
 
 void ClassicBgBrowserController::imageBrowserSelectionDidChange(ImageBrowserView* browser) {
+    // Cells 0 to kLastBackgroundCell are handled; a later cell is shown but chooses nothing.
     const std::size_t i = browser->selectionIndexes().firstIndex();
-    if (i >= _images.size() || !effectCtl) return;
+    if (i >= _images.size() || i > kLastBackgroundCell || !effectCtl) return;
     if (i == 0) {
         effectCtl->openColorPanel();
     } else {
@@ -26,6 +27,8 @@ void ClassicBgBrowserController::imageBrowserSelectionDidChange(ImageBrowserView
 void ClassicBgBrowserController::didUpdateDatasource() {
     if (_images.empty() || !effectCtl) return;
     const std::size_t selected = _imageBrowser ? _imageBrowser->selectionIndexes().firstIndex() : IndexSet::NotFound;
-    const std::size_t chosen = selected != IndexSet::NotFound && selected > 0 && selected < _images.size() ? selected : 0;
+    const bool pictureChosen = selected != IndexSet::NotFound && selected > 0 && selected <= kLastBackgroundCell &&
+                               selected < _images.size();
+    const std::size_t chosen = pictureChosen ? selected : 0;
     effectCtl->setBackgroundImageFromPath(pathAtIndex(chosen));
 }

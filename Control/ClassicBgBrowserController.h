@@ -16,6 +16,9 @@ public:
     // Outlet (not owned): the classic engine.
     IMEffectController* effectCtl = nullptr;
 
+    // The last cell that chooses a background: cells 0 (the plain colour) to 200.
+    static constexpr std::size_t kLastBackgroundCell = 200;
+
     // Selects the plain-colour cell, which opens the colour panel (the engine's reset).
     void resetBackgroundImagepath() override;
 

@@ -192,8 +192,8 @@ TEST_F(BrowserTest, MissingResourceFoldersGiveEmptyBrowsersThatHandNothingOver) 
     EXPECT_EQ(browsers.classic.log.count("well.mouseDown"), 0);
 }
 
-// Cell 0 is the plain colour; every later cell is a picture, however far down the list.
-TEST_F(BrowserTest, ClassicCellsZeroIsThePlainColourAndEveryOtherAPicture) {
+// Cell 0 is the plain colour, cells 1 to 200 pictures; a later cell chooses nothing.
+TEST_F(BrowserTest, ClassicCellsZeroIsThePlainColourOneToTwoHundredPictures) {
     start();
     std::vector<std::string> more;
     for (int i = 0; i < 210; ++i) more.push_back(joined(user.path(), QString("p%1.png").arg(i, 3, 10, QChar('0')).toUtf8()));
@@ -204,12 +204,22 @@ TEST_F(BrowserTest, ClassicCellsZeroIsThePlainColourAndEveryOtherAPicture) {
     struct Case {
         std::size_t cell;
         bool colour;
+        bool handled;
     };
-    for (Case c : {Case{0, true}, Case{1, false}, Case{200, false}, Case{201, false}, Case{0, true}, Case{212, false}}) {
+    for (Case c : {Case{0, true, true}, Case{1, false, true}, Case{200, false, true}, Case{201, false, false},
+                   Case{0, true, true}, Case{212, false, false}}) {
         SCOPED_TRACE(c.cell);
         const int shown = panelShown(), closed = panelClosed();
+        const SketchArguments before = b->classic.arguments();
         b->classicView.setSelectionIndexes({c.cell}, false);
         const SketchArguments args = b->classic.arguments();
+        if (!c.handled) {
+            EXPECT_EQ(args.bgImagepath, before.bgImagepath);
+            EXPECT_EQ(args.isBackgroundColor, before.isBackgroundColor);
+            EXPECT_EQ(panelShown() - shown, 0);
+            EXPECT_EQ(panelClosed() - closed, 0);
+            continue;
+        }
         EXPECT_EQ(args.isBackgroundColor, c.colour);
         EXPECT_EQ(panelShown() - shown, c.colour ? 1 : 0);
         EXPECT_EQ(panelClosed() - closed, c.colour ? 0 : 1);

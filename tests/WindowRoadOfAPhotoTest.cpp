@@ -43,6 +43,11 @@ struct Window {
     Window() {
         menu.mainWindow()->show();
         waitUntil([&] { return u.scrollView->viewport()->width() > 0 && menu.mainWindow()->isVisible(); });
+        // The built-in backgrounds and textures are listed before the user drops a photo.
+        waitUntil([&] {
+            return !menu.classicBgBrowserCtl._images.empty() && !menu.maskBrowserCtl._images.empty() &&
+                   !menu.presetBgBrowserCtl._images.empty();
+        });
     }
     bool idle() const { return u.progress->isHidden() && u.load->isEnabled() && u.actionOpen->isEnabled(); }
     void drop(const QString& path) {

@@ -2,6 +2,9 @@
 
 #include "platform/appkit/Autoresizing.h"
 #include "platform/appkit/FloatSlider.h"
+#include "views/ClassicBgBrowserView.h"
+#include "views/MaskBrowserView.h"
+#include "views/PresetBgBrowserView.h"
 #include "platform/foundation/Resources.h"
 #include "ui_MainMenu.h"
 #include "views/BrowserEffectsScroller.h"
@@ -11,6 +14,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -35,6 +39,7 @@ MainMenu::MainMenu() : window_(std::make_unique<QMainWindow>()), ui_(std::make_u
     connectEngineOutlets();
     connectActions();
     connectEngineActions();
+    connectBrowsers();
     awake();
 }
 
@@ -176,6 +181,46 @@ void MainMenu::connectEngineActions() {
     QObject::connect(u.presetResetButton, &QAbstractButton::clicked, u.presetResetButton, [preset] { preset->resetArguments(nullptr); });
 }
 
+namespace {
+
+// Puts a browser view over the whole of its area, following the area's size.
+template <class View>
+View* fillArea(QWidget* area) {
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new View(area);
+    layout->addWidget(view);
+    return view;
+}
+
+template <class Controller>
+void connectBrowser(Controller& ctl, ImageBrowserView* view, QAbstractButton* add, FloatSlider* zoom) {
+    ctl._imageBrowser = view;
+    view->setDataSource(&ctl);
+    view->setDelegate(&ctl);
+    view->setDraggingDestination(&ctl);
+    Controller* c = &ctl;
+    QObject::connect(add, &QAbstractButton::clicked, add, [c] { c->addImageButtonClicked(); });
+    zoom->setAction([c](FloatSlider* slider) { c->zoomSliderDidChange(slider); });
+}
+
+} // namespace
+
+void MainMenu::connectBrowsers() {
+    Ui::MainWindow& u = *ui_;
+    classicBgBrowserView_ = fillArea<ClassicBgBrowserView>(u.classicBgBrowserArea);
+    maskBrowserView_ = fillArea<MaskBrowserView>(u.maskBrowserArea);
+    presetBgBrowserView_ = fillArea<PresetBgBrowserView>(u.presetBgBrowserArea);
+    connectBrowser(classicBgBrowserCtl, classicBgBrowserView_, u.classicAddButton, u.classicZoomSlider);
+    connectBrowser(maskBrowserCtl, maskBrowserView_, u.maskAddButton, u.maskZoomSlider);
+    connectBrowser(presetBgBrowserCtl, presetBgBrowserView_, u.presetBgAddButton, u.presetBgZoomSlider);
+    classicBgBrowserCtl.effectCtl = &effectCtl;
+    classicBgBrowserView_->effectCtl = &effectCtl;
+    effectCtl.classicBgBrowserCtl = &classicBgBrowserCtl;
+    maskBrowserCtl.presetCtrl = &presetCtrl;
+    presetBgBrowserCtl.presetCtrl = &presetCtrl;
+}
+
 void MainMenu::connectActions() {
     Ui::MainWindow& u = *ui_;
     BaseToolControl* c = &baseToolControl;
@@ -228,6 +273,11 @@ void MainMenu::awake() {
     u.settingView->awakeFromNib();
     effectCtl.awakeFromNib();
     presetCtrl.awakeFromNib();
+    // The browsers list their folders on threads of their own; the items show once the run
+    // loop runs, and the first ones are then handed to the engines.
+    classicBgBrowserCtl.awakeFromNib();
+    maskBrowserCtl.awakeFromNib();
+    presetBgBrowserCtl.awakeFromNib();
     static_cast<BrowserEffectsScroller*>(u.scrollView->horizontalScrollBar())->awakeFromNib();
     static_cast<BrowserEffectsScroller*>(u.scrollView->verticalScrollBar())->awakeFromNib();
 }

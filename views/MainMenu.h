@@ -6,8 +6,11 @@
 // as long as this.
 
 #include "Control/BaseToolControl.h"
+#include "Control/ClassicBgBrowserController.h"
 #include "Control/IMEffectController.h"
+#include "Control/MaskBrowserController.h"
 #include "Control/MenuController.h"
+#include "Control/PresetBgBrowserController.h"
 #include "Control/PresetControl.h"
 #include "Control/UntitledAppDelegate.h"
 #include "Model/SketchImageModel.h"
@@ -16,6 +19,9 @@
 
 #include <memory>
 
+class ClassicBgBrowserView;
+class MaskBrowserView;
+class PresetBgBrowserView;
 class QMainWindow;
 namespace Ui {
 class MainWindow;
@@ -36,12 +42,21 @@ public:
     PresetControl presetCtrl;
     MenuController menuController;
     UntitledAppDelegate appDelegate;
+    ClassicBgBrowserController classicBgBrowserCtl;
+    MaskBrowserController maskBrowserCtl;
+    PresetBgBrowserController presetBgBrowserCtl;
+
+    // The three browsers, each filling its area of the settings panel.
+    ClassicBgBrowserView* classicBgBrowserView() const { return classicBgBrowserView_; }
+    MaskBrowserView* maskBrowserView() const { return maskBrowserView_; }
+    PresetBgBrowserView* presetBgBrowserView() const { return presetBgBrowserView_; }
 
 private:
     void connectOutlets();
     void connectEngineOutlets();
     void connectActions();
     void connectEngineActions();
+    void connectBrowsers();
     void awake();
 
     std::unique_ptr<QMainWindow> window_;
@@ -53,4 +68,8 @@ private:
     CheckBoxOutlet moistureButton_, colorizeButton_;
     ColorWellOutlet pencolorButton_, backgroundColorWell_;
     ColorPanelOutlet colorPanel_;
+
+    ClassicBgBrowserView* classicBgBrowserView_ = nullptr;
+    MaskBrowserView* maskBrowserView_ = nullptr;
+    PresetBgBrowserView* presetBgBrowserView_ = nullptr;
 };

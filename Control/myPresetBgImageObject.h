@@ -1,21 +1,6 @@
 #pragma once
-// A preset background offered by the preset-background browser: the path of one file or folder.
-// Nothing checks that it is a picture; the browser reads the thumbnail from the path, and the
-// path is the item's identifier, so two items of one path share it.
+// A preset background offered by the preset-background browser.
 
-#include "platform/appkit/ImageBrowserView.h"
+#include "Control/PathImageItem.h"
 
-#include <string>
-
-class myPresetBgImageObject : public ImageBrowserItem {
-public:
-    void setPath(const std::string& path) { _path = path; }
-    const std::string& getPath() const { return _path; }
-
-    QString imageRepresentationType() const override;
-    QString imageRepresentation() const override;
-    QString imageUID() const override;
-
-private:
-    std::string _path;
-};
+class myPresetBgImageObject : public PathImageItem {};

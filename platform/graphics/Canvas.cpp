@@ -122,10 +122,18 @@ void resample(const PixelImage& pic, const cairo_matrix_t& toPicture, int x0, in
     cairo_surface_mark_dirty(out);
 }
 
+// Where alpha sits in a 4-byte pixel of the colour layouts.
+int alphaOffset(PixelLayout layout) { return layout == PixelLayout::WorkingARGB ? 0 : 3; }
+
 bool hasTransparency(const PixelImage& img) {
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (img.pixelAt(x, y).a != 255) return true;
+    if (img.layout() == PixelLayout::Gray8) return false;
+    const int a = alphaOffset(img.layout());
+    for (int y = 0; y < img.height(); ++y) {
+        const uint8_t* p = img.row(y) + a;
+        uint8_t all = 255;
+        for (int x = 0; x < img.width(); ++x) all &= p[4 * x];
+        if (all != 255) return true;
+    }
     return false;
 }
 
@@ -146,7 +154,8 @@ SurfaceRef coverageOf(const ImageRef& mask, MaskRule rule) {
         for (int y = y0; y < y1; ++y) {
             uint8_t* d = data + size_t(y) * stride;
             if (useAlpha) {
-                for (int x = 0; x < w; ++x) d[x] = mask->pixelAt(x, y).a;
+                const uint8_t* p = mask->row(y) + alphaOffset(mask->layout());
+                for (int x = 0; x < w; ++x) d[x] = p[4 * x];
             } else {
                 const uint8_t* g = grey->row(y);
                 for (int x = 0; x < w; ++x) d[x] = rule == MaskRule::ImageMask ? 255 - g[x] : g[x];

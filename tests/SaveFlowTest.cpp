@@ -436,3 +436,20 @@ TEST(SaveFlow, SaveDuringARenderWaitsForThePassThenRenders) {
     EXPECT_EQ(QImage(QString::fromStdString(w.path("during.jpg"))).size(), QSize(300, 200));
     EXPECT_TRUE(waitUntil([&] { return engine.backThread->isFinished(); }));
 }
+
+// Text typed in any field of the application, outside the main window too (the save panel's
+// name field, say), hides the size tip.
+TEST(SaveFlow, TypingInAFieldOutsideTheWindowHidesTheTip) {
+    SaveWindow w;
+    w.typeWidth("5000");
+    ASSERT_FALSE(w.u.tipText->isHidden());
+    QWidget other;
+    auto* name = new QLineEdit(&other);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    name->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return name->hasFocus(); }));
+    pressKey(name, Qt::Key_A, "a");
+    EXPECT_EQ(name->text(), "a");
+    EXPECT_TRUE(w.u.tipText->isHidden());
+}

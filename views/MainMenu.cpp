@@ -11,6 +11,7 @@
 #include "views/QualityView.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -243,9 +244,18 @@ void MainMenu::connectActions() {
     QualityView* quality = u.qualityview;
     QObject::connect(u.popFormat, &QComboBox::activated, quality, [quality] { quality->changeFormat(); });
     u.qualityslide->setAction([quality](FloatSlider* s) { quality->changeQuality(s); });
-    // Every text the user edits: the size fields couple, any other edit hides the size tip.
-    for (QLineEdit* field : window_->findChildren<QLineEdit*>())
+    // Every text the user edits anywhere in the application: the size fields couple, any other
+    // edit hides the size tip. Fields outside the window (the save panel's name) join when they
+    // first get the focus.
+    auto hook = [c](QLineEdit* field) {
+        if (field->property("reportsTextChanges").toBool()) return;
+        field->setProperty("reportsTextChanges", true);
         QObject::connect(field, &QLineEdit::textEdited, field, [c, field] { c->textDidChange(field); });
+    };
+    for (QLineEdit* field : window_->findChildren<QLineEdit*>()) hook(field);
+    QObject::connect(qApp, &QApplication::focusChanged, window_.get(), [hook](QWidget*, QWidget* now) {
+        if (auto* field = qobject_cast<QLineEdit*>(now)) hook(field);
+    });
 
     onTrigger(u.actionOpen, [c] { c->loadImage(); });
     onTrigger(u.actionSave, [c] { c->saveToDisk(); });

@@ -214,9 +214,6 @@ bool writeImage(const ImageRef& img, const std::string& path, ImageFormat format
                                .arg(QFileInfo(name).absolutePath(), quoted(path), file.errorString()));
     QImageWriter writer(&file, type);
     if (format == ImageFormat::JPEG) writer.setQuality(qRound(std::clamp(quality, 0.0, 1.0) * 100));
-    // PNG stays lossless at any setting; a middle compression level writes a 3000 x 3000
-    // picture about twice as fast as the default for a slightly larger file.
-    if (format == ImageFormat::PNG) writer.setQuality(50);
     if (!writer.write(straight)) {
         file.cancelWriting();
         return fail(error, QStringLiteral("Could not write the %1 picture to %2: %3.")

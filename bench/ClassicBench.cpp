@@ -1,6 +1,7 @@
 // The classic engine at working size (1500 x 1125) and at the largest export size (3000 x 3000),
 // beside the same math written plainly with OpenCV as the yardstick.
 #include "Control/IMEffectController.h"
+#include "Model/Utilities.h"
 #include "Model/SketchImageModel.h"
 #include "platform/filters/Filters.h"
 #include "platform/imageio/ImageIO.h"
@@ -107,6 +108,13 @@ void BM_SaveRender3000(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(engine.createSaveSketchImageInWidth(3000, 3000));
 }
 BENCHMARK(BM_SaveRender3000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The save's reading of the 4000 x 3000 photo, which the OpenCV yardstick does not include.
+void BM_SaveRender3000PhotoRead(benchmark::State& state) {
+    const std::string path = large().model.imagepath();
+    for (auto _ : state) benchmark::DoNotOptimize(createImageFromPath(path));
+}
+BENCHMARK(BM_SaveRender3000PhotoRead)->Unit(benchmark::kMillisecond);
 
 // The save's own erosion (pen size 3 at 3000 x 3000), to tell it apart from the rest.
 void BM_Erosion3000(benchmark::State& state) {

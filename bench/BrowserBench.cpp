@@ -6,13 +6,12 @@
 #include "platform/appkit/ImageBrowserThumbnailCache.h"
 #include "views/MaskBrowserView.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QImage>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,36 +19,10 @@
 
 namespace {
 
-constexpr int kPictures = 500;
-
-bool haveWidgets() {
-    static int argc = 1;
-    static char name[] = "drawlight_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
-// 500 photo-like JPEGs of 640 x 480, made once.
-const QTemporaryDir& pictureFolder() {
-    static QTemporaryDir dir;
-    static bool made = false;
-    if (!made) {
-        QImage image(640, 480, QImage::Format_RGB32);
-        QRandomGenerator random(11);
-        for (int i = 0; i < kPictures; ++i) {
-            for (int y = 0; y < image.height(); ++y) {
-                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-                for (int x = 0; x < image.width(); ++x)
-                    row[x] = qRgb((x / 3 + i) & 255, (y / 2 + int(random.bounded(20))) & 255, (x + y + i * 5) / 5 & 255);
-            }
-            image.save(dir.filePath(QString("pic%1.jpg").arg(i, 3, 10, QChar('0'))), "JPEG", 85);
-        }
-        made = true;
-    }
-    return dir;
-}
+using bench::haveWidgets;
+using bench::kPictures;
+using bench::pictureFolder;
+using bench::pictureName;
 
 void BM_BrowserAddsAFolderOf500Pictures(benchmark::State& state) {
     if (!haveWidgets()) return state.SkipWithError("needs a widget application");
@@ -75,7 +48,7 @@ void BM_BrowserAddsAFolderOf500Pictures(benchmark::State& state) {
         // Fresh paths every round (links to the same pictures), so no thumbnail is cached.
         QTemporaryDir links;
         for (int i = 0; i < kPictures; ++i) {
-            const QString name = QString("pic%1.jpg").arg(i, 3, 10, QChar('0'));
+            const QString name = pictureName(i);
             QFile::link(pictures.filePath(name), links.filePath(name));
         }
         setOpenPanelResponder([&](const OpenPanelSettings&) { return std::vector<std::string>{links.path().toStdString()}; });
@@ -87,14 +60,9 @@ void BM_BrowserAddsAFolderOf500Pictures(benchmark::State& state) {
                                            [&](const QString& path) {
                                                if (path.startsWith(links.path())) ++loaded;
                                            });
-        // A tick every 5 ms; the largest gap between ticks is the longest stall.
-        QElapsedTimer clock, sinceTick;
-        double stall = 0, listing = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
+        QElapsedTimer clock;
+        double listing = 0;
+        bench::StallMeter stalls([&] {
             if (listing == 0 && controller._images.size() == before + kPictures) listing = clock.nsecsElapsed() / 1e6;
             // Done when every cell on screen has its thumbnail.
             std::size_t onScreen = 0;
@@ -105,15 +73,14 @@ void BM_BrowserAddsAFolderOf500Pictures(benchmark::State& state) {
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
 
         clock.start();
-        sinceTick.start();
-        ticker.start(5);
+        stalls.start();
         controller.addImageButtonClicked();
         loop.exec();
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        ticker.stop();
+        stalls.stop();
         QObject::disconnect(connection);
         if (listing == 0) state.SkipWithError("the folder was not shown");
-        worstStall = std::max(worstStall, stall);
+        worstStall = std::max(worstStall, stalls.longestMs());
         worstListing = std::max(worstListing, listing);
         // The next round starts from an empty browser.
         controller._images.clear();

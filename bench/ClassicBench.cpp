@@ -6,13 +6,13 @@
 #include "platform/filters/Filters.h"
 #include "platform/imageio/ImageIO.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,20 +23,9 @@
 
 namespace {
 
-// Gradients, hard-edged shapes and sensor-like noise: a photo as far as the pipeline can tell.
-ImageRef photoLike(int w, int h) {
-    MutableImageRef img = PixelImage::create(w, h, PixelLayout::Native);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int n = int((x * 73856093u ^ y * 19349663u) * 2654435761u >> 27) - 16;
-            const bool disc = std::hypot(x - 0.3 * w, y - 0.6 * h) < 0.2 * h;
-            const bool bar = x > 0.55 * w && x < 0.8 * w && y > 0.2 * h && y < 0.5 * h;
-            const double shade = disc ? 0.45 : bar ? 1.3 : 1.0;
-            auto c = [&](double v) { return uint8_t(std::clamp(int(shade * v) + n, 0, 255)); };
-            img->setPixel(x, y, {c(70 + 120.0 * x / w), c(50 + 150.0 * y / h), c(90 + 60.0 * (x + y) / (w + h)), 255});
-        }
-    return img;
-}
+using bench::photoLike;
+using bench::resetPeakMemory;
+using bench::statusKb;
 
 // A model loaded from a photo file, as the application has it after opening the photo.
 struct Loaded {
@@ -124,32 +113,19 @@ void BM_Erosion3000(benchmark::State& state) {
 }
 BENCHMARK(BM_Erosion3000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Peak memory of the save: the kernel's high-water mark of resident memory, reset just before
-// the save (clear_refs), so earlier benchmarks do not count.
-long statusKb(const char* field) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::atol(line + std::strlen(field));
-    std::fclose(f);
-    return kb;
-}
-
 void BM_SaveRender3000PeakMemory(benchmark::State& state) {
     IMEffectController engine;
     engine.sketchModel = &large().model;
     long baseKb = 0, peakKb = 0;
     for (auto _ : state) {
-        std::FILE* reset = std::fopen("/proc/self/clear_refs", "w");
-        if (!reset || std::fputs("5", reset) < 0 || std::fclose(reset) != 0) {
+        // The high-water mark is reset just before the save, so earlier benchmarks do not count.
+        if (!resetPeakMemory()) {
             state.SkipWithError("cannot reset the resident high-water mark");
             return;
         }
-        baseKb = statusKb("VmRSS:");
+        baseKb = statusKb("VmRSS");
         benchmark::DoNotOptimize(engine.createSaveSketchImageInWidth(3000, 3000));
-        peakKb = statusKb("VmHWM:");
+        peakKb = statusKb("VmHWM");
     }
     state.counters["process_peak_MB"] = double(peakKb) / 1024.0;
     state.counters["save_MB"] = double(peakKb - baseKb) / 1024.0;

@@ -4,15 +4,14 @@
 #include "platform/appkit/ImageBrowserThumbnailCache.h"
 #include "platform/appkit/ImageBrowserView.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QImage>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,38 +21,9 @@
 
 namespace {
 
-constexpr int kPictures = 500;
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "drawlight_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
-// 500 photo-like JPEGs of 800 x 600 (smooth gradients with grain), made once.
-const QTemporaryDir& photoFolder() {
-    static QTemporaryDir dir;
-    static bool made = false;
-    if (!made) {
-        QImage image(800, 600, QImage::Format_RGB32);
-        QRandomGenerator random(7);
-        for (int i = 0; i < kPictures; ++i) {
-            for (int y = 0; y < image.height(); ++y) {
-                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-                for (int x = 0; x < image.width(); ++x) {
-                    const int grain = int(random.bounded(24));
-                    row[x] = qRgb((x / 4 + i) & 255, (y / 3 + grain) & 255, (x + y + i * 7) / 6 & 255);
-                }
-            }
-            image.save(dir.filePath(QString("photo%1.jpg").arg(i, 3, 10, QChar('0'))), "JPEG", 85);
-        }
-        made = true;
-    }
-    return dir;
-}
+using bench::kPictures;
+using bench::pictureFolder;
+using bench::pictureName;
 
 struct PathItem : ImageBrowserItem {
     explicit PathItem(QString p) : path(std::move(p)) {}
@@ -70,8 +40,8 @@ struct Source : ImageBrowserDataSource {
 };
 
 void BM_BrowserLoads500Photos(benchmark::State& state) {
-    application();
-    const QTemporaryDir& photos = photoFolder();
+    if (!bench::haveWidgets()) return state.SkipWithError("needs a widget application");
+    const QTemporaryDir& photos = pictureFolder();
     ImageBrowserView view;
     Source source;
     view.setDataSource(&source);
@@ -90,7 +60,7 @@ void BM_BrowserLoads500Photos(benchmark::State& state) {
         QTemporaryDir links;
         source.items.clear();
         for (int i = 0; i < kPictures; ++i) {
-            const QString name = QString("photo%1.jpg").arg(i, 3, 10, QChar('0'));
+            const QString name = pictureName(i);
             QFile::link(photos.filePath(name), links.filePath(name));
             source.items.push_back(std::make_shared<PathItem>(links.filePath(name)));
         }
@@ -100,20 +70,12 @@ void BM_BrowserLoads500Photos(benchmark::State& state) {
                                            [&](const QString& path) {
                                                if (path.startsWith(links.path()) && ++loaded == kPictures) loop.quit();
                                            });
-        // A tick every 5 ms; the largest gap between ticks is the longest stall.
-        QElapsedTimer clock, sinceTick;
-        double stall = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
-        });
+        QElapsedTimer clock;
+        bench::StallMeter stalls;
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
 
         clock.start();
-        sinceTick.start();
-        ticker.start(5);
+        stalls.start();
         view.reloadData();
         view.viewport()->repaint();  // the first paint asks for all 500 thumbnails
         worstFirstPaint = std::max(worstFirstPaint, clock.nsecsElapsed() / 1e6);
@@ -123,11 +85,11 @@ void BM_BrowserLoads500Photos(benchmark::State& state) {
         paint.start();
         view.viewport()->repaint();  // the last thumbnails drawn: a paint of all 500
         worstFullPaint = std::max(worstFullPaint, paint.nsecsElapsed() / 1e6);
-        ticker.stop();
+        stalls.stop();
         QObject::disconnect(connection);
         if (loaded != kPictures) state.SkipWithError("thumbnails did not all arrive");
         state.SetIterationTime(seconds);
-        worstStall = std::max(worstStall, stall);
+        worstStall = std::max(worstStall, stalls.longestMs());
         ++round;
     }
     state.counters["max_stall_ms"] = worstStall;
@@ -140,7 +102,7 @@ BENCHMARK(BM_BrowserLoads500Photos)->UseManualTime()->Unit(benchmark::kMilliseco
 
 // One thumbnail decode of an 800 x 600 JPEG into a 75 x 75 cell, on the calling thread.
 void BM_DecodeThumbnail(benchmark::State& state) {
-    const QString path = photoFolder().filePath("photo000.jpg");
+    const QString path = pictureFolder().filePath(pictureName(0));
     for (auto _ : state) benchmark::DoNotOptimize(decodeImageBrowserThumbnail(path, {63, 63}));
 }
 BENCHMARK(BM_DecodeThumbnail)->Unit(benchmark::kMicrosecond);

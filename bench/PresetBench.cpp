@@ -12,11 +12,15 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
+
 #include <algorithm>
-#include <fstream>
 #include <string>
 
 namespace {
+
+using bench::resetPeakMemory;
+using bench::statusKb;
 
 // A photo-like picture: smooth gradients, hard-edged shapes and grain.
 QImage photoLike(int w, int h, quint32 seed) {
@@ -107,22 +111,6 @@ void BM_PresetResizeTextureAndBackground_1500x1125(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PresetResizeTextureAndBackground_1500x1125)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Resident memory in kB from /proc/self/status ("VmRSS" now, "VmHWM" the high-water mark).
-long statusKb(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
-    return -1;
-}
-
-// Starts the high-water mark afresh at the current resident size; false where the kernel refuses.
-bool resetPeakMemory() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return bool(clear);
-}
 
 void BM_PresetSave_3000x3000(benchmark::State& state) {
     Engine e;

@@ -9,31 +9,22 @@
 #include "platform/foundation/Resources.h"
 #include "platform/imageio/ImageIO.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
 
-// Gradients, hard-edged shapes and grain: a photo as far as the pipeline can tell.
-ImageRef photoLike(int w, int h) {
-    MutableImageRef img = PixelImage::create(w, h, PixelLayout::Native);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int n = int((x * 73856093u ^ y * 19349663u) * 2654435761u >> 27) - 16;
-            const bool disc = std::hypot(x - 0.3 * w, y - 0.6 * h) < 0.2 * h;
-            auto c = [&](double v) { return uint8_t(std::clamp(int((disc ? 0.45 : 1.0) * v) + n, 0, 255)); };
-            img->setPixel(x, y, {c(70 + 120.0 * x / w), c(50 + 150.0 * y / h), c(90 + 60.0 * (x + y) / (w + h)), 255});
-        }
-    return img;
-}
+using bench::photoLike;
+using bench::resetPeakMemory;
+using bench::statusKb;
 
 // The window's objects after a 3000 x 3000 photo was opened, with the built-in preset layers.
 struct Loaded {
@@ -65,21 +56,6 @@ struct Loaded {
 Loaded& loaded() {
     static Loaded l;
     return l;
-}
-
-long statusKb(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
-    return -1;
-}
-
-// Starts the resident high-water mark afresh; false where the kernel refuses.
-bool resetPeakMemory() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return bool(clear);
 }
 
 double msSince(std::chrono::steady_clock::time_point t) {

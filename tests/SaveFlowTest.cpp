@@ -390,11 +390,13 @@ TEST(SaveFlow, FailedWriteKeepsWhatWasThereAndSaysWhere) {
         const char* told;    // part of the alert's explanation
     };
     std::vector<Case> cases = {
-        {"folder.png", "folder.png/inside.png", "folder.png"},
-        {"file.png/out.png", "file.png", "file.png"},
+        {"folder.png", "folder.png/inside.png", "folder.png\": it is a folder."},
+        {"file.png/out.png", "file.png", "file.png\" is a file, not a folder."},
+        {"missing/out.png", "file.png", "missing\" does not exist."},
     };
     // The superuser writes into read-only folders.
-    if (geteuid() != 0) cases.push_back({"readonly/kept.png", "readonly/kept.png", "readonly"});
+    if (geteuid() != 0)
+        cases.push_back({"readonly/kept.png", "readonly/kept.png", "permission to write in the folder"});
     QFile::setPermissions(w.dir.filePath("readonly"), QFile::ReadOwner | QFile::ExeOwner);
 
     for (const Case& c : cases) {

@@ -40,7 +40,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QStringList entries() const {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        return QDir(dir.path()).entryList(all, QDir::Name);
     }
 };
 
@@ -56,7 +57,6 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 TEST_F(AtomicWrite, CauseComesFromTheErrorAndThePathAsItIs) {
-    const std::string folder = dir.path().toStdString();
     const struct {
         const char* target;
         int err;
@@ -92,9 +92,11 @@ TEST_F(AtomicWrite, ReasonSaysTheCauseAndNamesWhereItLies) {
     } cases[] = {
         {"out.png", WriteFailure::NoSpace, "there is no space left on the disk"},
         {"kept.png", WriteFailure::FileNotWritable, "you do not have permission to replace the file"},
-        {"out.png", WriteFailure::FolderNotWritable, "you do not have permission to write in the folder \"" + folder + "\""},
+        {"out.png", WriteFailure::FolderNotWritable,
+         "you do not have permission to write in the folder \"" + folder + "\""},
         {"missing/out.png", WriteFailure::FolderMissing, "the folder \"" + folder + "/missing\" does not exist"},
-        {"plain.txt/deeper/out.png", WriteFailure::FolderIsFile, "\"" + folder + "/plain.txt\" is a file, not a folder"},
+        {"plain.txt/deeper/out.png", WriteFailure::FolderIsFile,
+         "\"" + folder + "/plain.txt\" is a file, not a folder"},
         {"folder.png", WriteFailure::TargetIsFolder, "it is a folder"},
         {"out.png", WriteFailure::ReadOnlyDisk, "the disk is read-only"},
     };
@@ -176,7 +178,16 @@ TEST_F(AtomicWrite, ReplacedFileKeepsItsModeAndItsLink) {
     EXPECT_EQ(entries(), (QStringList{"folder.png", "kept.png", "link.png", "new.png", "plain.txt"}));
 }
 
-TEST_F(AtomicWrite, DeviceIsWrittenInPlace) {
+TEST_F(AtomicWrite, SpecialFilesAreWrittenInPlace) {
+    // A pipe nobody reads is refused at once, not waited on, and stays a pipe.
+    ASSERT_EQ(::mkfifo(path("pipe.png").c_str(), 0600), 0);
+    std::string reason;
+    EXPECT_FALSE(writeFileAtomically(path("pipe.png"), "x", 1, &reason));
+    EXPECT_EQ(reason, "the system reported \"" + std::string(std::strerror(ENXIO)) + "\"");
+    struct stat pipe;
+    ASSERT_EQ(::stat(path("pipe.png").c_str(), &pipe), 0);
+    EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
+
     struct stat null;
     if (::stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode)) GTEST_SKIP() << "no /dev/null";
     ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("null.png")));
@@ -184,7 +195,7 @@ TEST_F(AtomicWrite, DeviceIsWrittenInPlace) {
     EXPECT_TRUE(writeImage(smallPicture(), path("null.png"), ImageFormat::PNG, 0.9, &error)) << error;
     ASSERT_EQ(::stat("/dev/null", &null), 0);
     EXPECT_TRUE(S_ISCHR(null.st_mode));
-    EXPECT_EQ(entries(), (QStringList{"folder.png", "kept.png", "null.png", "plain.txt"}));
+    EXPECT_EQ(entries(), (QStringList{"folder.png", "kept.png", "null.png", "pipe.png", "plain.txt"}));
 }
 
 } // namespace

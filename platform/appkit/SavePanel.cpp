@@ -66,8 +66,9 @@ private:
     static bool confirmReplace(const QFileInfo& file) {
         Alert question;
         question.style = Alert::Style::Warning;
-        question.messageText = "\"" + file.fileName().toStdString() + "\" already exists. Do you want to replace it?";
-        question.informativeText = "A file with the same name already exists in \"" + file.absolutePath().toStdString() +
+        const std::string name = file.fileName().toStdString(), folder = file.absolutePath().toStdString();
+        question.messageText = "\"" + name + "\" already exists. Do you want to replace it?";
+        question.informativeText = "A file with the same name already exists in \"" + folder +
                                    "\". Replacing it will overwrite its current contents.";
         // Keeping the file is the answer Return and Escape give.
         question.defaultButton = "Cancel";

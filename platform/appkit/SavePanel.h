@@ -26,8 +26,8 @@ public:
     const std::string& requiredFileType() const { return fileType_; }
 
     // The name proposed in the name field ("Untitled" by default), given the required
-    // extension by the rule of nameWithFileType. nameFieldStringValue answers what the field holds,
-    // extension included, the user's typing included while the panel runs.
+    // extension by the rule of nameWithFileType. nameFieldStringValue answers what the field
+    // holds, extension included, the user's typing included while the panel runs.
     void setNameFieldStringValue(const std::string& name);
     std::string nameFieldStringValue() const;
 

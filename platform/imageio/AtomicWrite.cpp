@@ -50,10 +50,12 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// A special file takes the bytes as they come.
+// A special file takes the bytes as they come. A pipe that nobody reads is refused rather
+// than waited on.
 bool writeInPlace(const std::string& path, const char* data, size_t size, std::string* reason) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(reason, path, errno);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!writeAll(fd, data, size)) {
         const int err = errno;
         ::close(fd);
@@ -72,8 +74,10 @@ WriteFailure writeFailureCause(const std::string& path, int err) {
     if (target.isDir() || err == EISDIR) return WriteFailure::TargetIsFolder;
     const QString folder = folderOf(path);
     const QString existing = nearestExisting(folder);
-    if (existing != folder || err == ENOTDIR)
-        return !existing.isEmpty() && !QFileInfo(existing).isDir() ? WriteFailure::FolderIsFile : WriteFailure::FolderMissing;
+    if (existing != folder || err == ENOTDIR) {
+        const bool fileOnTheWay = !existing.isEmpty() && !QFileInfo(existing).isDir();
+        return fileOnTheWay ? WriteFailure::FolderIsFile : WriteFailure::FolderMissing;
+    }
     if (!QFileInfo(folder).isDir()) return WriteFailure::FolderIsFile;
     if (err == EACCES || err == EPERM) {
         const bool exists = target.exists();
@@ -105,7 +109,10 @@ std::string writeFailureReason(const std::string& path, WriteFailure cause, int 
 }
 
 bool writeFileAtomically(const std::string& path, const char* data, size_t size, std::string* reason) {
-    if (path.empty()) return fail(reason, path, ENOENT);
+    if (path.empty()) {
+        if (reason) *reason = "no file name was given";
+        return false;
+    }
     std::string target = path;
     const QFileInfo info(QString::fromStdString(path));
     if (info.isSymLink()) {

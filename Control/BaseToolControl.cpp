@@ -123,7 +123,7 @@ void BaseToolControl::loadImage() {
     }
     OpenPanelSettings settings;
     settings.directory = documentsFolder();
-    settings.fileTypes = {"jpg", "jpeg", "png", "tiff", "tif", "bmp", "gif"};
+    settings.fileTypes = {"jpg", "jpeg", "png", "tif", "tiff", "bmp", "gif"};
     settings.canChooseFiles = true;
     settings.canChooseDirectories = false;
     settings.allowsMultipleSelection = false;

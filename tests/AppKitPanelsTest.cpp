@@ -6,15 +6,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 namespace {
 
-const std::vector<std::string> kPhotoTypes = {"jpg", "jpeg", "png", "tiff", "tif", "bmp", "gif"};
+const std::vector<std::string> kPhotoTypes = {"jpg", "jpeg", "png", "tif", "tiff", "bmp", "gif"};
 
 // Every test leaves the hooks as it found them: unset.
 class PanelsTest : public ::testing::Test {
@@ -58,7 +60,7 @@ TEST_F(PanelsTest, OpenPanelAsksTheResponderWithItsSettings) {
     EXPECT_TRUE(runOpenPanel(asked).empty()); // cancelled
 }
 
-TEST_F(PanelsTest, OpenDialogModesAndCaseInsensitiveFilter) {
+TEST_F(PanelsTest, OpenDialogModes) {
     struct Case {
         bool files, folders, multiple;
         QFileDialog::FileMode mode;
@@ -73,24 +75,34 @@ TEST_F(PanelsTest, OpenDialogModesAndCaseInsensitiveFilter) {
         EXPECT_EQ(d->fileMode(), c.mode);
         EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
     }
+}
 
-    auto d = makeOpenDialog({"/", kPhotoTypes});
-    ASSERT_EQ(d->nameFilters().size(), 1);
-    const QString filter = d->nameFilters().first();
-    const QString patterns = filter.section('(', 1).chopped(1);
-    auto offered = [&](const QString& name) {
-        for (const QString& p : patterns.split(' '))
-            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p))
-                    .match(name)
-                    .hasMatch())
-                return true;
-        return false;
+// The filter reads as a person would write it, and the dialog still lists photos whatever the
+// letter case of their names.
+TEST_F(PanelsTest, OpenDialogFilterReadsPlainAndMatchesAnyCase) {
+    QTemporaryDir tmp;
+    const QStringList photos = {"B.JPG", "IMG_0001.Jpeg", "a.jpg", "c.Png", "d.TIF", "e.tiff", "f.BMP", "g.gif"};
+    for (const QString& name : photos + QStringList{"notes.txt", "photo.jpg.txt", "jpg"}) {
+        QFile f(tmp.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto d = makeOpenDialog({tmp.path().toStdString(), kPhotoTypes});
+    EXPECT_EQ(d->nameFilters(), QStringList{"Images (*.jpg *.jpeg *.png *.tif *.tiff *.bmp *.gif)"});
+
+    d->show();
+    auto* list = d->findChild<QListView*>("listView");
+    ASSERT_TRUE(list);
+    auto listed = [&] {
+        QStringList names;
+        const QModelIndex root = list->rootIndex();
+        for (int r = 0; r < list->model()->rowCount(root); ++r)
+            if (!list->isRowHidden(r)) names << list->model()->index(r, 0, root).data().toString();
+        names.sort(Qt::CaseSensitive);
+        return names;
     };
-    EXPECT_TRUE(offered("IMG_0001.JPG"));
-    EXPECT_TRUE(offered("scan.Tiff"));
-    EXPECT_TRUE(offered("a.gif"));
-    EXPECT_FALSE(offered("notes.txt"));
-    EXPECT_FALSE(offered("photo.jpg.txt"));
+    EXPECT_TRUE(waitUntil([&] { return listed().size() >= photos.size(); }));
+    spinEventLoop(100); // anything the filter lets through late shows too
+    EXPECT_EQ(listed(), photos);
 }
 
 TEST_F(PanelsTest, FilesAndFoldersDialogAnswersAChosenFolder) {
@@ -133,9 +145,13 @@ TEST_F(PanelsTest, SavePanelTypeChangesWhileRunningThroughTheAccessory) {
         p.dialog()->selectFile("Beach.tiff");
         accessory.format->setCurrentText("png");
         names.push_back(p.nameFieldStringValue());
+        // A name typed without the extension of a picture format takes the new one after it.
+        p.dialog()->selectFile("Beach.v2");
+        accessory.format->setCurrentText("tiff");
+        names.push_back(p.nameFieldStringValue());
         // An emptied name field stays empty.
         for (auto* edit : p.dialog()->findChildren<QLineEdit*>())
-            if (edit->text() == "Beach.png") edit->clear();
+            if (edit->text() == "Beach.v2.tiff") edit->clear();
         accessory.format->setCurrentText("jpg");
         names.push_back(p.nameFieldStringValue());
         return std::string("/pictures/Beach");
@@ -143,11 +159,43 @@ TEST_F(PanelsTest, SavePanelTypeChangesWhileRunningThroughTheAccessory) {
     EXPECT_EQ(panel.runModal(), "/pictures/Beach.jpg");
     EXPECT_TRUE(accessoryInDialog);
     EXPECT_EQ(names,
-              (std::vector<std::string>{"Untitled.jpg", "Untitled.tiff", "Beach.png", ""}));
+              (std::vector<std::string>{"Untitled.jpg", "Untitled.tiff", "Beach.png", "Beach.v2.tiff", ""}));
     EXPECT_EQ(panel.requiredFileType(), "jpg");
     // The accessory survives the dialog and is back where it was.
     EXPECT_EQ(panel.dialog(), nullptr);
     EXPECT_EQ(accessory.format->parentWidget(), &accessory.holder);
+}
+
+TEST_F(PanelsTest, NameEndsWithTheChosenFormatsExtension) {
+    const struct {
+        const char *name, *ext, *expected;
+    } cases[] = {
+        {"Untitled", "jpg", "Untitled.jpg"},
+        {"mismatch.png", "jpg", "mismatch.jpg"},
+        {"close-save.png", "tiff", "close-save.tiff"},
+        {"scan.TIFF", "png", "scan.png"},
+        {"old.bmp", "jpg", "old.jpg"},
+        {"anim.gif", "tiff", "anim.tiff"},
+        {"shot.jpeg", "png", "shot.png"},
+        // Another spelling of the chosen format is already right, in any letter case.
+        {"shot.jpeg", "jpg", "shot.jpeg"},
+        {"IMG_1.JPG", "jpg", "IMG_1.JPG"},
+        {"IMG_1.Jpeg", "jpg", "IMG_1.Jpeg"},
+        {"scan.tif", "tiff", "scan.tif"},
+        {"scan.TIFF", "tiff", "scan.TIFF"},
+        {"plain.PNG", "png", "plain.PNG"},
+        // Any other ending is part of the name.
+        {"photo.v2", "png", "photo.v2.png"},
+        {"notes.txt", "jpg", "notes.txt.jpg"},
+        {"archive.png.bak", "png", "archive.png.bak.png"},
+        {"trailing.", "tiff", "trailing.tiff"},
+        {".hidden", "png", ".hidden.png"},
+        // Only the file's own name counts, not its folders'.
+        {"/out/pics.png/photo", "jpg", "/out/pics.png/photo.jpg"},
+        {"/out/pics.v1/photo.png", "jpg", "/out/pics.v1/photo.jpg"},
+        {"", "jpg", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nameWithFileType(c.name, c.ext), c.expected) << c.name << " as " << c.ext;
 }
 
 TEST_F(PanelsTest, SavePanelAnswersEndWithTheRequiredExtension) {
@@ -156,7 +204,9 @@ TEST_F(PanelsTest, SavePanelAnswersEndWithTheRequiredExtension) {
     } cases[] = {
         {"/out/Untitled", "/out/Untitled.tiff"},
         {"/out/scan.TIFF", "/out/scan.TIFF"},
-        {"/out/scan.png", "/out/scan.png.tiff"},
+        {"/out/scan.tif", "/out/scan.tif"},
+        {"/out/scan.png", "/out/scan.tiff"},
+        {"/out/scan.v2", "/out/scan.v2.tiff"},
         {"", ""}, // cancelled
     };
     for (const auto& c : cases) {
@@ -180,6 +230,61 @@ TEST_F(PanelsTest, SaveDialogAcceptAddsTheExtensionBeforeItChecksTheFile) {
     });
     EXPECT_EQ(panel.runModal(), (tmp.path() + "/shot.png").toStdString());
     EXPECT_EQ(accepted, tmp.path() + "/shot.png");
+}
+
+// The question comes for the file that will really be written, once, and its answer decides.
+TEST_F(PanelsTest, SaveDialogAsksOnceBeforeReplacingTheFileItWrites) {
+    QTemporaryDir tmp;
+    for (const char* name : {"mismatch.png", "taken.jpg"}) {
+        QFile f(tmp.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* typed;
+        int answer;              // to the question, when it comes
+        const char* asked;       // the file the question names; empty: no question
+        const char* written;     // the answer of the panel; empty: the dialog stays open
+    } cases[] = {
+        {"mismatch.png", kAlertDefaultReturn, "", "mismatch.jpg"},
+        {"taken.png", kAlertAlternateReturn, "taken.jpg", "taken.jpg"},
+        {"taken.png", kAlertDefaultReturn, "taken.jpg", ""},
+        {"taken", kAlertAlternateReturn, "taken.jpg", "taken.jpg"},
+        {"taken.jpg", kAlertDefaultReturn, "taken.jpg", ""},
+        {"fresh.tif", kAlertDefaultReturn, "", "fresh.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<Alert> questions;
+        setAlertResponder([&](const Alert& a) {
+            questions.push_back(a);
+            return c.answer;
+        });
+        SavePanel panel;
+        panel.setRequiredFileType("jpg");
+        bool accepted = false;
+        setSavePanelResponder([&](SavePanel& p) {
+            // The stock dialog must not ask a second time (its question would also block here).
+            EXPECT_TRUE(p.dialog()->testOption(QFileDialog::DontConfirmOverwrite));
+            p.dialog()->setDirectory(tmp.path());
+            p.dialog()->selectFile(c.typed);
+            static_cast<QDialog*>(p.dialog())->accept();
+            accepted = p.dialog()->result() == QDialog::Accepted;
+            return accepted ? p.dialog()->selectedFiles().value(0).toStdString() : std::string();
+        });
+        const std::string answer = panel.runModal();
+        EXPECT_EQ(answer, *c.written ? tmp.filePath(c.written).toStdString() : std::string());
+        EXPECT_EQ(accepted, *c.written != 0);
+        if (*c.asked) {
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_EQ(questions[0].messageText,
+                      std::string("\"") + c.asked + "\" already exists. Do you want to replace it?");
+            EXPECT_NE(questions[0].informativeText.find(tmp.path().toStdString()), std::string::npos);
+            EXPECT_EQ(questions[0].defaultButton, "Cancel");
+            EXPECT_EQ(questions[0].alternateButton, "Replace");
+        } else {
+            EXPECT_TRUE(questions.empty());
+        }
+    }
 }
 
 TEST_F(PanelsTest, AlertResponderSeesTheQuestionAndAnswersIt) {

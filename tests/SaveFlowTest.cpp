@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -220,6 +221,45 @@ TEST(SaveFlow, ExportKeepsStraightColourAndAlpha) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("none.png")));
 }
 
+// The file's name always ends with the extension of the format written into it, whether the
+// save comes from the save button or from the question when the window closes.
+TEST(SaveFlow, WrittenFileEndsWithItsFormatsExtension) {
+    SaveWindow w;
+    const struct {
+        int format;
+        const char* typed;
+        const char* written;
+        const char* content;
+        bool closing;
+    } cases[] = {
+        {0, "mismatch.png", "mismatch.jpg", "jpeg", false},
+        {1, "close-save.png", "close-save.tiff", "tiff", true},
+        {2, "photo.v2", "photo.v2.png", "png", false},
+        {0, "kept.JPEG", "kept.JPEG", "jpeg", false},
+        {1, "scan.tif", "scan.tif", "tiff", true},
+        {2, "was.gif", "was.png", "png", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Alerts question(kAlertDefaultReturn);
+        PanelAnswer panel([&](SavePanel&) {
+            w.chooseFormat(c.format);
+            return w.path(c.typed);
+        });
+        if (c.closing) {
+            EXPECT_TRUE(w.control.windowShouldClose());
+            EXPECT_EQ(question.shown.size(), 1u); // the close question alone: no failure told
+        } else {
+            EXPECT_TRUE(w.control.saveToDisk());
+            EXPECT_TRUE(question.shown.empty());
+        }
+        EXPECT_EQ(QImageReader(w.dir.filePath(c.written)).format(), c.content);
+        if (std::strcmp(c.typed, c.written) != 0) {
+            EXPECT_FALSE(QFileInfo::exists(w.dir.filePath(c.typed)));
+        }
+    }
+}
+
 TEST(SaveFlow, PresetEffectRendersThePresetPicture) {
     SaveWindow w;
     w.control.choosePresetModel();
@@ -350,11 +390,13 @@ TEST(SaveFlow, FailedWriteKeepsWhatWasThereAndSaysWhere) {
         const char* told;    // part of the alert's explanation
     };
     std::vector<Case> cases = {
-        {"folder.png", "folder.png/inside.png", "folder.png"},
-        {"file.png/out.png", "file.png", "file.png"},
+        {"folder.png", "folder.png/inside.png", "folder.png\": it is a folder."},
+        {"file.png/out.png", "file.png", "file.png\" is a file, not a folder."},
+        {"missing/out.png", "file.png", "missing\" does not exist."},
     };
     // The superuser writes into read-only folders.
-    if (geteuid() != 0) cases.push_back({"readonly/kept.png", "readonly/kept.png", "readonly"});
+    if (geteuid() != 0)
+        cases.push_back({"readonly/kept.png", "readonly/kept.png", "permission to write in the folder"});
     QFile::setPermissions(w.dir.filePath("readonly"), QFile::ReadOwner | QFile::ExeOwner);
 
     for (const Case& c : cases) {

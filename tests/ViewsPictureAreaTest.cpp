@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -282,6 +283,24 @@ TEST(ViewsPictureArea, DoubleClickOpensAPhotoUnlessBusy) {
     area.picture->mouseDown(2);
     area.doc->mouseDown(2);
     EXPECT_EQ(panels.count, 2);
+}
+
+// Only the primary button's double click opens the open panel, on the picture and on the
+// backdrop beside it alike.
+TEST(ViewsPictureArea, OnlyThePrimaryButtonsDoubleClickOpens) {
+    PictureArea area;
+    area.picture->setFrame({0, 0, 200, 100});
+    const struct {
+        Qt::MouseButton button;
+        int opens;
+    } cases[] = {{Qt::LeftButton, 1}, {Qt::RightButton, 0}, {Qt::MiddleButton, 0}};
+    for (QWidget* target : {static_cast<QWidget*>(area.picture), static_cast<QWidget*>(area.doc)})
+        for (const auto& c : cases) {
+            OpenPanelCounter panels;
+            // Inside the picture, or on the backdrop below it.
+            QTest::mouseDClick(target, c.button, Qt::NoModifier, target == area.doc ? QPoint(300, 300) : QPoint(50, 50));
+            EXPECT_EQ(panels.count, c.opens) << target->metaObject()->className() << " button " << int(c.button);
+        }
 }
 
 TEST(ViewsPictureArea, PressAndHoldShowsThePhotoOnlyWhenOneIsLoaded) {

@@ -53,7 +53,8 @@ struct OpenPanelAnswer {
     bool spinnerShownWhileOpen = false;
     explicit OpenPanelAnswer(std::vector<std::string> paths, const Spinner* spinner = nullptr) : answer(std::move(paths)) {
         setOpenPanelResponder([this, spinner](const OpenPanelSettings& s) {
-            EXPECT_EQ(s.fileTypes, (std::vector<std::string>{"jpg", "jpeg", "png", "tiff", "tif", "bmp", "gif"}));
+            // In the order the open panel's filter shows them.
+            EXPECT_EQ(s.fileTypes, (std::vector<std::string>{"jpg", "jpeg", "png", "tif", "tiff", "bmp", "gif"}));
             EXPECT_FALSE(s.allowsMultipleSelection);
             spinnerShownWhileOpen = spinner && !spinner->isHidden();
             return answer;

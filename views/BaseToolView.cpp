@@ -5,12 +5,33 @@
 #include "platform/foundation/Resources.h"
 
 #include <QAbstractButton>
+#include <QIcon>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 
 namespace {
 constexpr double kSettingsPanelWidth = 235;
+// How much of a tool icon's opacity is left while its button is disabled.
+constexpr double kDisabledIconOpacity = 0.3;
 } // namespace
+
+QIcon toolButtonIcon(const QString& file) {
+    QImage picture(file);
+    if (picture.isNull()) return QIcon();
+    picture = picture.convertToFormat(QImage::Format_ARGB32);
+    QImage faded = picture;
+    for (int y = 0; y < faded.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(faded.scanLine(y));
+        for (int x = 0; x < faded.width(); ++x)
+            row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), qRound(qAlpha(row[x]) * kDisabledIconOpacity));
+    }
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(picture), QIcon::Normal);
+    icon.addPixmap(QPixmap::fromImage(faded), QIcon::Disabled);
+    return icon;
+}
 
 double windowWidthLessSettingsPanel(const QWidget* w) {
     const QWidget* window = w->window();

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QIcon;
+class QString;
 
 class BaseToolView : public QWidget, public ButtonSwitch {
     Q_OBJECT
@@ -36,6 +38,10 @@ protected:
 private:
     void setButtonsEnabled(bool enabled);
 };
+
+// The icon of a tool button from its picture file. Disabled, it shows the picture faded: the
+// style's own disabled form keeps a light icon light, which on the dark strip looks enabled.
+QIcon toolButtonIcon(const QString& file);
 
 // The width of w's window, less the settings panel: -235 when w is a window of its own.
 double windowWidthLessSettingsPanel(const QWidget* w);

@@ -7,6 +7,7 @@
 #include "views/PresetBgBrowserView.h"
 #include "platform/foundation/Resources.h"
 #include "ui_MainMenu.h"
+#include "views/BaseToolView.h"
 #include "views/BrowserEffectsScroller.h"
 #include "views/QualityView.h"
 
@@ -23,8 +24,7 @@ namespace {
 void loadButtonIcons(QWidget* root) {
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
         const QVariant name = b->property("resourceIcon");
-        if (name.isValid())
-            b->setIcon(QIcon(QString::fromStdString(resourcePath() + "/") + name.toString()));
+        if (name.isValid()) b->setIcon(toolButtonIcon(QString::fromStdString(resourcePath() + "/") + name.toString()));
     }
 }
 

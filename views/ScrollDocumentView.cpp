@@ -119,8 +119,9 @@ void ScrollDocumentView::mousePressEvent(QMouseEvent*) {
     mouseDown(1);
 }
 
-void ScrollDocumentView::mouseDoubleClickEvent(QMouseEvent*) {
-    mouseDown(2);
+void ScrollDocumentView::mouseDoubleClickEvent(QMouseEvent* e) {
+    // As on the picture view: the primary button's double click alone opens a photo.
+    if (e->button() == Qt::LeftButton) mouseDown(2);
 }
 
 void ScrollDocumentView::dragEnterEvent(QDragEnterEvent* e) {

@@ -97,8 +97,10 @@ void SketchImageView::mousePressEvent(QMouseEvent*) {
     mouseDown(1);
 }
 
-void SketchImageView::mouseDoubleClickEvent(QMouseEvent*) {
-    mouseDown(2);
+void SketchImageView::mouseDoubleClickEvent(QMouseEvent* e) {
+    // Only the primary button's double click opens a photo; the other buttons have gestures of
+    // their own.
+    if (e->button() == Qt::LeftButton) mouseDown(2);
 }
 
 void SketchImageView::dragEnterEvent(QDragEnterEvent* e) {

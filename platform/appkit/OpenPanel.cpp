@@ -11,19 +11,6 @@ OpenPanelResponder& responder() {
     return r;
 }
 
-// "jpg" -> "*.[jJ][pP][gG]": the dialog's name filters are case-sensitive on Linux, and a
-// photo named IMG_0001.JPG must still be offered.
-QString anyCasePattern(const std::string& ext) {
-    QString p = "*.";
-    for (QChar c : QString::fromStdString(ext)) {
-        if (c.toLower() == c.toUpper())
-            p += c;
-        else
-            p += QString("[%1%2]").arg(c.toLower()).arg(c.toUpper());
-    }
-    return p;
-}
-
 // A file dialog in which folders can be chosen as well as files: the stock dialog would open
 // a chosen folder instead of answering it.
 class FilesAndFoldersDialog : public QFileDialog {
@@ -66,8 +53,11 @@ std::unique_ptr<QFileDialog> makeOpenDialog(const OpenPanelSettings& s, QWidget*
                                                  : QFileDialog::ExistingFile);
     if (!s.fileTypes.empty() && s.canChooseFiles) {
         QStringList patterns;
-        for (const std::string& t : s.fileTypes) patterns << anyCasePattern(t);
+        for (const std::string& t : s.fileTypes) patterns << "*." + QString::fromStdString(t);
         d->setNameFilter(QString("Images (%1)").arg(patterns.join(' ')));
+        // The patterns match names in any letter case (IMG_0001.JPG too) as long as the
+        // dialog's model does not compare case-sensitively.
+        d->setFilter(d->filter() & ~QDir::CaseSensitive);
     }
     if (!s.directory.empty()) d->setDirectory(QFile::decodeName(s.directory.c_str()));
     return d;

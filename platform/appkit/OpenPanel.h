@@ -11,7 +11,8 @@
 struct OpenPanelSettings {
     // The folder the panel starts in; empty lets the dialog choose.
     std::string directory;
-    // Extensions without the dot, matched in any letter case; empty offers every file.
+    // Extensions without the dot, matched in any letter case and shown in this order in the
+    // dialog's filter ("Images (*.jpg *.png)"); empty offers every file.
     std::vector<std::string> fileTypes;
     bool canChooseFiles = true;
     bool canChooseDirectories = false;

@@ -1,8 +1,12 @@
 #include "platform/appkit/SavePanel.h"
 
+#include "platform/appkit/Alert.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
+
+#include <vector>
 
 namespace {
 
@@ -11,27 +15,67 @@ SavePanelResponder& responder() {
     return r;
 }
 
-bool hasExtension(const QString& name, const std::string& ext) {
-    return name.endsWith("." + QString::fromStdString(ext), Qt::CaseInsensitive);
+// The spellings of each picture format the panel writes or a user may type; the spellings in
+// one row name the same format.
+const std::vector<std::vector<QString>> kPictureExtensions = {
+    {"jpg", "jpeg"}, {"tiff", "tif"}, {"png"}, {"bmp"}, {"gif"},
+};
+
+// The row of kPictureExtensions that ext is a spelling of, in any letter case; -1 for none.
+int pictureFormatOf(const QString& ext) {
+    for (size_t row = 0; row < kPictureExtensions.size(); ++row)
+        for (const QString& spelling : kPictureExtensions[row])
+            if (ext.compare(spelling, Qt::CaseInsensitive) == 0) return int(row);
+    return -1;
 }
 
-// Gives every accepted name the required extension before the dialog's own check for an
-// existing file, so that the file the user is asked about is the one that gets written.
+// Where the extension of a path's last part begins (at its dot), or -1. A leading dot marks a
+// hidden file, not an extension.
+qsizetype extensionDot(const QString& path) {
+    const qsizetype nameStart = path.lastIndexOf('/') + 1;
+    const qsizetype dot = path.lastIndexOf('.');
+    return dot > nameStart ? dot : -1;
+}
+
+// Gives every accepted name the required extension, then asks before an existing file is
+// replaced: the question is about the file that will really be written, and it is asked here
+// alone, not again by the stock dialog.
 class RequiredTypeDialog : public QFileDialog {
 public:
     RequiredTypeDialog(QWidget* parent, const SavePanel& panel)
-        : QFileDialog(parent), panel_(panel) {}
+        : QFileDialog(parent), panel_(panel) {
+        setOption(QFileDialog::DontConfirmOverwrite);
+    }
 
 protected:
     void accept() override {
         const QString typed = selectedFiles().value(0);
-        const std::string& ext = panel_.requiredFileType();
-        if (!typed.isEmpty() && !ext.empty() && !hasExtension(typed, ext))
-            selectFile(typed + "." + QString::fromStdString(ext));
+        // A folder typed or chosen is opened by the stock dialog.
+        if (typed.isEmpty() || QFileInfo(typed).isDir()) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString target = panel_.withRequiredType(typed);
+        const QFileInfo info(target);
+        if (info.exists() && !info.isDir() && !confirmReplace(info)) return;
+        selectFile(target);
         QFileDialog::accept();
     }
 
 private:
+    static bool confirmReplace(const QFileInfo& file) {
+        Alert question;
+        question.style = Alert::Style::Warning;
+        const std::string name = file.fileName().toStdString(), folder = file.absolutePath().toStdString();
+        question.messageText = "\"" + name + "\" already exists. Do you want to replace it?";
+        question.informativeText = "A file with the same name already exists in \"" + folder +
+                                   "\". Replacing it will overwrite its current contents.";
+        // Keeping the file is the answer Return and Escape give.
+        question.defaultButton = "Cancel";
+        question.alternateButton = "Replace";
+        return runAlert(question) == kAlertAlternateReturn;
+    }
+
     const SavePanel& panel_;
 };
 
@@ -45,13 +89,27 @@ QString typedName(const QFileDialog& d) {
 
 } // namespace
 
+std::string nameWithFileType(const std::string& name, const std::string& ext) {
+    const QString path = QString::fromStdString(name);
+    if (path.isEmpty() || path.endsWith('/') || ext.empty()) return name;
+    const QString wanted = QString::fromStdString(ext);
+    const qsizetype dot = extensionDot(path);
+    if (dot < 0) return (path + '.' + wanted).toStdString();
+    const QString current = path.mid(dot + 1);
+    if (current.compare(wanted, Qt::CaseInsensitive) == 0) return name;
+    const int format = pictureFormatOf(current);
+    if (format >= 0 && format == pictureFormatOf(wanted)) return name;
+    // Another picture format's extension gives way; a bare dot at the end takes the extension.
+    if (format >= 0 || current.isEmpty()) return (path.left(dot + 1) + wanted).toStdString();
+    return (path + '.' + wanted).toStdString();
+}
+
 void setSavePanelResponder(SavePanelResponder r) {
     responder() = std::move(r);
 }
 
 QString SavePanel::withRequiredType(const QString& name) const {
-    if (name.isEmpty() || fileType_.empty() || hasExtension(name, fileType_)) return name;
-    return name + "." + QString::fromStdString(fileType_);
+    return QString::fromStdString(nameWithFileType(name.toStdString(), fileType_));
 }
 
 void SavePanel::setNameFieldStringValue(const std::string& name) {
@@ -65,14 +123,11 @@ std::string SavePanel::nameFieldStringValue() const {
 }
 
 void SavePanel::setRequiredFileType(const std::string& ext) {
-    QString name = QString::fromStdString(nameFieldStringValue());
-    if (!fileType_.empty() && hasExtension(name, fileType_))
-        name.chop(int(fileType_.size()) + 1);
-    name_ = name.toStdString();
+    name_ = nameFieldStringValue();
     fileType_ = ext;
     if (dialog_) {
         dialog_->setDefaultSuffix(QString::fromStdString(fileType_));
-        dialog_->selectFile(withRequiredType(name));
+        dialog_->selectFile(withRequiredType(QString::fromStdString(name_)));
     }
 }
 

@@ -1,9 +1,11 @@
 #include "platform/appkit/TiledBackdrop.h"
 
 #include "platform/appkit/Frames.h"
+#include "platform/foundation/Resources.h"
 
 #include <QFile>
 #include <QImageReader>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -56,4 +58,11 @@ void paintTiledBackdrop(QPainter& painter, QSize bounds, const std::string& path
     forEachBackdropTile(Size{double(bounds.width()), h}, Size{double(img.width()), double(img.height())},
                         fromQtRect(QRectF(exposed), h),
                         [&](const Rect& t) { painter.drawImage(toQtRect(t, h), img); });
+}
+
+void TiledBackdropView::paintEvent(QPaintEvent* e) {
+    const QString name = property("backdrop").toString();
+    if (name.isEmpty()) return;
+    QPainter p(this);
+    paintTiledBackdrop(p, size(), resourcePath() + name.toStdString(), e->rect());
 }

@@ -8,6 +8,7 @@
 #include "platform/graphics/Geometry.h"
 
 #include <QRect>
+#include <QWidget>
 
 #include <functional>
 #include <string>
@@ -25,3 +26,14 @@ void forEachBackdropTile(Size bounds, Size tile, const Rect& area,
 // the run; main thread only.
 void paintTiledBackdrop(QPainter& painter, QSize bounds, const std::string& path,
                         const QRect& exposed);
+
+// A view that shows only a tiled backdrop: the resource picture named by its "backdrop"
+// property (a name beginning with "/", as "/rightbg.png"), drawn as paintTiledBackdrop draws it.
+class TiledBackdropView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TiledBackdropView(QWidget* parent = nullptr) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};

@@ -1,6 +1,7 @@
 #include "platform/imageio/ImageIO.h"
 
 #include "platform/foundation/ParallelFor.h"
+#include "platform/imageio/AtomicWrite.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -9,9 +10,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -194,8 +195,11 @@ bool writeImage(const ImageRef& img, const std::string& path, ImageFormat format
     if (!img || img->width() <= 0 || img->height() <= 0)
         return fail(error, QStringLiteral("There is no picture to save to %1.").arg(quoted(path)));
     if (path.empty()) return fail(error, QStringLiteral("No file name was given for the picture."));
+    auto cannotSave = [&](const QString& reason) {
+        return fail(error, QStringLiteral("Could not save the picture to %1: %2.").arg(quoted(path), reason));
+    };
     if (QFileInfo(name).isDir())
-        return fail(error, QStringLiteral("Could not save the picture to %1: it is a folder.").arg(quoted(path)));
+        return cannotSave(QString::fromStdString(writeFailureReason(path, WriteFailure::TargetIsFolder, EISDIR)));
 
     const ImageRef native = toNative(img);
     if (!native) return fail(error, QStringLiteral("Not enough memory to save the picture to %1.").arg(quoted(path)));
@@ -206,20 +210,21 @@ bool writeImage(const ImageRef& img, const std::string& path, ImageFormat format
     if (straight.isNull())
         return fail(error, QStringLiteral("Not enough memory to save the picture to %1.").arg(quoted(path)));
 
+    // Encoded in memory first: an encoder's failure touches no file, and the file's own write
+    // reports the system's reason for any failure (a full disk, a permission).
     const char* type = format == ImageFormat::JPEG ? "jpeg" : format == ImageFormat::TIFF ? "tiff" : "png";
-    // The picture goes to a temporary file beside the target, renamed over it only when complete.
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("Could not create a file in the folder \"%1\" to save %2: %3.")
-                               .arg(QFileInfo(name).absolutePath(), quoted(path), file.errorString()));
-    QImageWriter writer(&file, type);
-    if (format == ImageFormat::JPEG) writer.setQuality(qRound(std::clamp(quality, 0.0, 1.0) * 100));
-    if (!writer.write(straight)) {
-        file.cancelWriting();
-        return fail(error, QStringLiteral("Could not write the %1 picture to %2: %3.")
-                               .arg(QString::fromLatin1(type).toUpper(), quoted(path), writer.errorString()));
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, type);
+        if (format == ImageFormat::JPEG) writer.setQuality(qRound(std::clamp(quality, 0.0, 1.0) * 100));
+        if (!writer.write(straight))
+            return cannotSave(QStringLiteral("the picture could not be encoded as %1 (%2)")
+                                  .arg(QString::fromLatin1(type).toUpper(), writer.errorString()));
     }
-    if (!file.commit())
-        return fail(error, QStringLiteral("Could not finish the file %1: %2.").arg(quoted(path), file.errorString()));
+    std::string reason;
+    if (!writeFileAtomically(path, encoded.constData(), size_t(encoded.size()), &reason))
+        return cannotSave(QString::fromStdString(reason));
     return true;
 }

@@ -26,8 +26,10 @@ ImageRef readFirstImageFromData(const std::string& bytes);
 enum class ImageFormat { JPEG, TIFF, PNG };
 
 // Writes the picture (any layout; colours unpremultiplied into the file) to path. JPEG takes
-// quality 0.0 to 1.0. The file is written to a temporary file in the same folder and renamed
-// over path only once complete, so a failure never harms a file already there.
-// On failure answers false and, when error is given, a sentence saying what failed.
+// quality 0.0 to 1.0. The picture is encoded in memory, then written as writeFileAtomically
+// writes (a temporary file in the same folder, renamed over path only once complete), so a
+// failure never harms a file already there. On failure answers false and, when error is
+// given, a sentence naming the file and the real cause: no space left, no permission to
+// replace the file or to write in the folder, a folder that does not exist, and so on.
 bool writeImage(const ImageRef& img, const std::string& path, ImageFormat format,
                 double quality = 0.9, std::string* error = nullptr);

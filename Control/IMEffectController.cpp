@@ -518,6 +518,12 @@ void IMEffectController::closeColorPanel() {
     if (colorPanel) colorPanel->orderOut();
 }
 
+bool IMEffectController::isBackgroundColor() {
+    bool plain = true;
+    changeArguments([&](const SketchArguments& a) { plain = a.isBackgroundColor; });
+    return plain;
+}
+
 void IMEffectController::startThread() {
     if (!sketchModel || !sketchModel->originImgRef()) return;
     {

@@ -114,6 +114,8 @@ public:
     void addBackgroundImageForSketchimg();
     void openColorPanel();
     void closeColorPanel();
+    // Whether the background is the plain colour, not the picture at the held path.
+    bool isBackgroundColor();
 
     // Makes sure a worker renders the current parameters, with the busy state on. Nothing
     // without a photo.

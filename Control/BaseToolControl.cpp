@@ -151,6 +151,7 @@ void BaseToolControl::loadImageSuccess() {
     fitScreen();
     fitScreen();
     if (IMEffectCtrl) IMEffectCtrl->deallocSketchImageRef();
+    if (presetCtrl) presetCtrl->deallocPresetImageRef();
     if (sketchView) sketchView->setImageView();
     // A file that held no picture starts no render, so nothing else would stop the spinner
     // shown for the open panel, and a turning spinner refuses every drop and double click.

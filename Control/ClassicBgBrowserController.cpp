@@ -21,14 +21,18 @@ void ClassicBgBrowserController::imageBrowserSelectionDidChange(ImageBrowserView
 }
 
 // An addition tells the engine again which picture the browser stands for: the chosen picture
-// cell's while one is selected, otherwise the first item's (the plain-colour swatch). Handing
-// over the first item while a picture stays selected would make the next render draw the
-// swatch under a selection that shows another picture.
+// cell's while one is selected. Otherwise the first item (the plain-colour swatch) goes over,
+// but only while the plain colour is in use: with the background still a picture (its cell
+// deleted, or a cell past 200 selected) the swatch would become the picture the next render
+// draws. The engine then keeps the picture it holds.
 void ClassicBgBrowserController::didUpdateDatasource() {
     if (_images.empty() || !effectCtl) return;
     const std::size_t selected = _imageBrowser ? _imageBrowser->selectionIndexes().firstIndex() : IndexSet::NotFound;
     const bool pictureChosen = selected != IndexSet::NotFound && selected > 0 && selected <= kLastBackgroundCell &&
                                selected < _images.size();
-    const std::size_t chosen = pictureChosen ? selected : 0;
-    effectCtl->setBackgroundImageFromPath(pathAtIndex(chosen));
+    if (pictureChosen) {
+        effectCtl->setBackgroundImageFromPath(pathAtIndex(selected));
+    } else if (effectCtl->isBackgroundColor()) {
+        effectCtl->setBackgroundImageFromPath(pathAtIndex(0));
+    }
 }

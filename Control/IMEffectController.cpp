@@ -3,6 +3,7 @@
 #include "Model/SketchImageModel.h"
 #include "Model/Utilities.h"
 #include "platform/filters/Filters.h"
+#include "platform/imageio/ImageIO.h"
 
 #include <wand/MagickWand.h>
 
@@ -517,6 +518,12 @@ void IMEffectController::closeColorPanel() {
     if (colorPanel) colorPanel->orderOut();
 }
 
+bool IMEffectController::isBackgroundColor() {
+    bool plain = true;
+    changeArguments([&](const SketchArguments& a) { plain = a.isBackgroundColor; });
+    return plain;
+}
+
 void IMEffectController::startThread() {
     if (!sketchModel || !sketchModel->originImgRef()) return;
     {
@@ -583,6 +590,9 @@ void IMEffectController::deallocSketchImageRef() {
             }
         }
         classicimg.reset();
+        // Brightness and contrast may be applied again to the composed picture outside a pass:
+        // the previous photo's must not come back that way.
+        bgcolorimg.reset();
         // A load starts the count again; what is left of the cache is made afresh before use.
         cacheRotationTimes_ = sketchModel ? sketchModel->rotationTimes() : 0;
         std::lock_guard<std::mutex> lock(argumentsLock);
@@ -637,4 +647,103 @@ void IMEffectController::updateClassicImage() {
 
 Size IMEffectController::updateSize(Size box, Size other) const {
     return sketchModel ? sketchModel->updateSize(box, other) : Size{};
+}
+
+// ---- Steps nothing else in the program uses -----------------------------------------------------
+
+// These steps draw on a canvas of the picture's pixel size in points, whatever the scale.
+static DisplayImageRef pixelSizedCanvas(const ImageRef& like) {
+    return DisplayImage::create({double(imageWidth(like)), double(imageHeight(like))});
+}
+
+DisplayImageRef IMEffectController::setBgColor(const ColorRef& color, const ImageRef& image) const {
+    auto canvas = pixelSizedCanvas(image);
+    if (FocusScope focus(*canvas); focus) {
+        const Rect all = boundsOf(*canvas);
+        focus->setFillColor(rgbaOf(color));
+        focus->fillRect(all);
+        focus->drawImage(image, all);
+    }
+    return canvas;
+}
+
+DisplayImageRef IMEffectController::updateSketchPencolorImageFromCGImage(const ImageRef& image,
+                                                                         const ColorRef& pencolor) const {
+    auto canvas = pixelSizedCanvas(image);
+    if (FocusScope focus(*canvas); focus) {
+        focus->setFillColor(rgbaOf(pencolor));
+        focus->fillRect(boundsOf(*canvas));
+    }
+    return canvas;
+}
+
+ImageRef IMEffectController::updateCGImageFromCGImage(const ImageRef& image, const ImageRef& mask) const {
+    // Without a mask there is no masked picture to make.
+    if (!image || !mask) return nullptr;
+    Canvas masked(image->width(), image->height());
+    if (!masked.isValid()) return nullptr;
+    const Rect all{0, 0, double(image->width()), double(image->height())};
+    masked.clipToMask(all, mask, MaskRule::ImageMask);
+    masked.drawImage(image, all);
+    return masked.takeImage();
+}
+
+DisplayImageRef IMEffectController::makeDifferenceFromCGImage(const ImageRef& image) const {
+    auto canvas = pixelSizedCanvas(image);
+    if (FocusScope focus(*canvas); focus) {
+        const Rect all = boundsOf(*canvas);
+        focus->setFillColor({1, 1, 1, 1});
+        focus->fillRect(all);
+        focus->setBlendMode(BlendMode::Difference);
+        focus->drawImage(image, all);
+    }
+    return canvas;
+}
+
+DisplayImageRef IMEffectController::makeMultiImageFromCGImage(const ImageRef& image) const {
+    auto canvas = pixelSizedCanvas(image);
+    if (FocusScope focus(*canvas); focus) focus->drawImage(image, boundsOf(*canvas));
+    return canvas;
+}
+
+ImageRef IMEffectController::updateCurrentImageWithBrightnessAndContrast() {
+    double brightness = 0, contrast = 0;
+    changeArguments([&](const SketchArguments& a) {
+        brightness = a.brightness;
+        contrast = a.contrast;
+    });
+    std::lock_guard<std::mutex> render(renderLock);
+    // The composed picture follows the photo's turns like the rest of the cache.
+    catchUpRotation();
+    // Taken as it is: at its own pixel size, as the pass keeps its stages.
+    ImageRef finished = colorControlsFromImage(bgcolorimg, brightness, contrast);
+    // No composed picture (none yet for this photo): the last finished picture stays.
+    if (finished) classicimg = finished;
+    return finished;
+}
+
+void IMEffectController::updateAndDisplayCurrentImage() {
+    const ImageRef finished = updateCurrentImageWithBrightnessAndContrast();
+    if (!finished || !sketchModel) return;
+    {
+        std::lock_guard<std::mutex> render(renderLock);
+        // A pass that ran in between has handed the model a newer picture already.
+        if (classicimg != finished) return;
+        sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(finished, int(pointScale())));
+    }
+    if (sketchView) sketchView->setImageView();
+}
+
+void IMEffectController::saveEffectImage(MagickWand* wand, const std::string& path) {
+    const size_t w = MagickGetImageWidth(wand), h = MagickGetImageHeight(wand);
+    MutableImageRef pixels = PixelImage::create(int(w), int(h), PixelLayout::WorkingARGB);
+    // No memory for the exchange leaves no picture, which the write below reports.
+    uint8_t none[4];
+    if ((pixels || !w || !h) &&
+        !MagickExportImagePixels(wand, 0, 0, w, h, "ARGB", CharPixel, pixels ? pixels->mutableData() : none))
+        magickFailure(wand, "-[IMEffectController saveEffectImage:path:]", 236);
+    // The file holds the wand's own pixels, at its own size.
+    std::string error;
+    if (!writeImage(pixels, path, ImageFormat::TIFF, 1.0, &error))
+        std::fprintf(stderr, "saveEffectImage (Control/IMEffectController): %s\n", error.c_str());
 }

@@ -114,6 +114,8 @@ public:
     void addBackgroundImageForSketchimg();
     void openColorPanel();
     void closeColorPanel();
+    // Whether the background is the plain colour, not the picture at the held path.
+    bool isBackgroundColor();
 
     // Makes sure a worker renders the current parameters, with the busy state on. Nothing
     // without a photo.
@@ -156,6 +158,30 @@ public:
     // The quarter turns, as the model offers them, at the model's scale.
     DisplayImageRef rotationImageFromCGImage(const ImageRef& image, double angle) const;
     ImageRef doImage(const ImageRef& image, int rotation) const;
+
+    // Steps nothing else in the program uses. Their display images are sized in points as the
+    // picture's pixel size, not divided by the model's scale.
+    // The colour (colour rule) with the picture drawn over it.
+    DisplayImageRef setBgColor(const ColorRef& color, const ImageRef& image) const;
+    // The colour alone, over the picture's size; the picture is not drawn.
+    DisplayImageRef updateSketchPencolorImageFromCGImage(const ImageRef& image, const ColorRef& pencolor) const;
+    // The picture masked by the mask's grey: black lets it through, white takes it away. The
+    // mask is stretched over the picture. Nothing when either is missing.
+    ImageRef updateCGImageFromCGImage(const ImageRef& image, const ImageRef& mask) const;
+    // The picture's inverse: drawn in difference blend over white.
+    DisplayImageRef makeDifferenceFromCGImage(const ImageRef& image) const;
+    // The picture drawn over a transparent canvas.
+    DisplayImageRef makeMultiImageFromCGImage(const ImageRef& image) const;
+    // Brightness and contrast applied afresh to the last composed picture (bgcolorimg); the
+    // result becomes the last finished picture and is answered. With no composed picture the
+    // last finished picture is kept and nothing is answered.
+    ImageRef updateCurrentImageWithBrightnessAndContrast();
+    // The same, then handed to the model and shown.
+    void updateAndDisplayCurrentImage();
+    // Writes the wand's picture as a TIFF file, through a temporary file, so that a failure
+    // leaves a file already at path as it was; the failure is told on standard error. Pixels
+    // the library cannot give end the process as the erosion does.
+    void saveEffectImage(MagickWand* wand, const std::string& path);
 
     // The erosion bridge. doMorphology erodes the picture `size` times with a flat 3 x 3 square
     // and answers a new picture in the working layout. When the library cannot take or give the

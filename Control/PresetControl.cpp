@@ -368,3 +368,10 @@ void PresetControl::rotationForPresetImage() {
     std::lock_guard<std::mutex> render(renderLock_);
     catchUpRotation();
 }
+
+void PresetControl::deallocPresetImageRef() {
+    std::lock_guard<std::mutex> render(renderLock_);
+    presetImgRef.reset();
+    // A load starts the count again.
+    presetRotationTimes_ = sketchModel ? sketchModel->rotationTimes() : 0;
+}

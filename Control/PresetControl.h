@@ -90,6 +90,9 @@ public:
     void threadDidFinish(const Notification& note);
     // Half a second after a rotate click: turns the last picture to match the model.
     void rotationForPresetImage();
+    // After a load: lets go of the last picture, which shows the previous photo, so that a switch
+    // to the preset effect before the new photo's first render shows nothing of it.
+    void deallocPresetImageRef();
 
     // The framed layer: the picture shrunk to 92 %, centred, cut out by the mask stretched over
     // the whole layer (no cut without a mask). Nothing for an absent picture.

@@ -298,6 +298,66 @@ TEST_F(BrowserTest, AdditionsToTheClassicBrowserKeepTheChosenPictureAndMarkChang
     EXPECT_TRUE(b->classic.engine.isUpdateSketchImage);
 }
 
+// With no picture cell selected an addition hands the first item over only while the plain
+// colour is in use: while the background is still a picture, the swatch would become the
+// picture the next render draws.
+TEST_F(BrowserTest, AdditionsWithNoPictureCellSelectedLeaveAPictureBackgroundAlone) {
+    struct Case {
+        const char* name;
+        std::function<void()> before; // leaves no picture cell selected
+        std::function<std::string()> path; // the engine's background picture after the addition
+        bool colour;                  // the plain colour in use
+        bool marked;                  // the addition counts as a change
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 210; ++i) many.push_back(joined(user.path(), QString("m%1.png").arg(i).toUtf8()));
+    const std::vector<Case> cases = {
+        {"the chosen picture deleted",
+         [&] {
+             b->classicView.setSelectionIndexes({1}, false);
+             pressDelete(b->classicView);
+         },
+         [&] { return paper; }, false, false},
+        {"a picture chosen, then a cell past 200",
+         [&] {
+             std::unique_ptr<QMimeData> drop(fileDrop(many));
+             b->classicCtl.performDragOperation(drop.get());
+             b->classicView.setSelectionIndexes({2}, false);
+             b->classicView.setSelectionIndexes({205}, false);
+         },
+         [&] { return linen; }, false, false},
+        {"the plain colour's cell deleted",
+         [&] {
+             b->classicView.setSelectionIndexes({0}, false);
+             pressDelete(b->classicView);
+         },
+         [&] { return paper; }, true, true},
+        {"the chosen picture deleted, then a colour from the well",
+         [&] {
+             b->classicView.setSelectionIndexes({1}, false);
+             pressDelete(b->classicView);
+             b->classic.bgwell.value = Color::rgba(0.9, 0.8, 0.1);
+             b->classic.engine.setBackground(&b->classic.bgwell);
+         },
+         [&] { return swatch; }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        c.before();
+        ASSERT_FALSE(b->classicView.selectionIndexes().firstIndex() >= 1 &&
+                     b->classicView.selectionIndexes().firstIndex() <= ClassicBgBrowserController::kLastBackgroundCell);
+        b->classic.engine.isUpdateSketchImage = false;
+
+        std::unique_ptr<QMimeData> drop(fileDrop({touch(user.path(), "extra.png")}));
+        b->classicCtl.performDragOperation(drop.get());
+        const SketchArguments args = b->classic.arguments();
+        EXPECT_EQ(args.bgImagepath, c.path());
+        EXPECT_EQ(args.isBackgroundColor, c.colour);
+        EXPECT_EQ(b->classic.engine.isUpdateSketchImage, c.marked);
+    }
+}
+
 TEST_F(BrowserTest, AddActionListsChosenFoldersOneLevelDeep) {
     start();
     const QString picks = user.path() + "/picks";

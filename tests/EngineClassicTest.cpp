@@ -334,4 +334,30 @@ TEST_F(EngineClassic, SecondLoadNeverShowsTheFirstPhotosPicture) {
     EXPECT_TRUE(samePixels(engine.classicimg, rig.freshRender(rig.arguments())));
 }
 
+// A load starts the cache's count of quarter turns again: the previous photo's turns never
+// reach the new photo's pictures, also through a rotate click's timer that fires after the load.
+TEST_F(EngineClassic, LoadStartsTheCountOfTurnsAgain) {
+    struct Case {
+        int turns;
+        bool caughtUp; // the rotate clicks' timer fired before the load
+    };
+    for (const Case c : {Case{1, true}, Case{3, true}, Case{1, false}}) {
+        SCOPED_TRACE(std::to_string(c.turns) + (c.caughtUp ? " caught up" : " pending"));
+        loadAndSettle(writePhoto(dir, "first.png", 48, 30));
+        for (int i = 1; i <= c.turns; ++i) {
+            model.rotationImage();
+            model.setRotationTimes(i);
+        }
+        if (c.caughtUp) engine.rotationForSketchImage();
+        loadAndSettle(writePhoto(dir, "second.png", 40, 36, 2));
+        const ImageRef rendered = engine.classicimg;
+        EXPECT_EQ(imageWidth(rendered), 40);
+        EXPECT_TRUE(samePixels(rendered, rig.freshRender(rig.arguments())));
+        engine.rotationForSketchImage(); // a late timer
+        engine.updateClassicImage();
+        EXPECT_EQ(engine.classicimg, rendered);
+        EXPECT_TRUE(samePixels(model.currentImgRef(), rendered));
+    }
+}
+
 } // namespace

@@ -1,7 +1,10 @@
 // The preset engine's controller side, driven through its actions with real workers.
 #include "EngineFakes.h"
 
+#include "Control/BaseToolControl.h"
 #include "platform/foundation/Resources.h"
+
+#include <QFile>
 
 namespace {
 
@@ -119,6 +122,51 @@ TEST_F(EnginePreset, TurnsTheLastPictureOnlyAsFarAsItLags) {
     model.setRotationTimes(2);
     engine.rotationForPresetImage();
     EXPECT_TRUE(samePixels(engine.presetImgRef, createCGImageFromNSImage(engine.rotationImageFromCGImage(rendered, 90))));
+}
+
+// A load lets go of the previous photo's preset picture: the preset effect chosen before the
+// new photo's first preset render shows nothing of it, however that photo was turned, and
+// the render half a second after the load makes the new one. A file without a picture leaves
+// the preset effect nothing to show.
+TEST_F(EnginePreset, LoadLetsGoOfThePreviousPhotosPicture) {
+    const std::string first = writePhoto(dir, "first.png", 48, 30);
+    const std::string second = writePhoto(dir, "second.png", 40, 36, 5);
+    const std::string broken = dir.filePath("broken.png").toStdString();
+    {
+        QFile junk(QString::fromStdString(broken));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("not a picture");
+    }
+    struct Case {
+        const char* name;
+        int turns;      // of the first photo
+        bool readable;  // the second file
+    };
+    for (const Case c : {Case{"unturned", 0, true}, Case{"turned once", 1, true}, Case{"turned three times", 3, true},
+                         Case{"turned once, then a file without a picture", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        SketchImageModel photoModel;
+        PresetRig preset(photoModel);
+        BaseToolControl window;
+        window.setSketchModel(&photoModel);
+        window.presetCtrl = &preset.engine;
+        photoModel.setImagepath(first);
+        window.loadImageSuccess();
+        ASSERT_TRUE(waitUntil([&] { return preset.engine.presetImgRef != nullptr; }));
+        for (int i = 0; i < c.turns; ++i) window.rotation();
+        preset.engine.rotationForPresetImage(); // what the rotate clicks' timers do
+        ASSERT_EQ(imageWidth(preset.engine.presetImgRef), c.turns % 2 ? 30 : 48);
+
+        photoModel.setImagepath(c.readable ? second : broken);
+        window.loadImageSuccess();
+        const ImageRef shown = photoModel.currentImgRef();
+        window.choosePresetModel();
+        EXPECT_EQ(photoModel.currentImgRef(), shown) << "a preset picture of the previous photo was shown";
+        EXPECT_FALSE(preset.engine.presetImgRef);
+        if (!c.readable) continue;
+        ASSERT_TRUE(waitUntil([&] { return preset.engine.presetImgRef != nullptr; }));
+        EXPECT_TRUE(samePixels(preset.engine.presetImgRef, preset.freshRender(preset.engine.arguments())));
+    }
 }
 
 // A drag during a render costs one more render, not one per movement, and ends on its last value.

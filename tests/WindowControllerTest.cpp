@@ -9,6 +9,8 @@
 #include "platform/appkit/Workspace.h"
 #include "ui_MainMenu.h"
 #include "views/MainMenu.h"
+#include "views/MaskBrowserView.h"
+#include "views/PresetBgBrowserView.h"
 
 #include "TestSupport.h"
 
@@ -281,6 +283,35 @@ TEST(WindowMainMenu, DescriptionMakesTheWindowAsTheViewsExpectIt) {
     EXPECT_EQ(w.u.actionZoomIn->shortcut(), QKeySequence("Ctrl++"));
     EXPECT_EQ(w.u.actionZoomOut->shortcut(), QKeySequence("Ctrl+-"));
     EXPECT_EQ(w.u.actionFit->shortcut(), QKeySequence("Ctrl+0"));
+}
+
+// The preset engine holds both preset browsers and sends them nothing: its renders, its reset
+// and a turn leave the user's choices in them as they were.
+TEST(WindowMainMenu, PresetEngineHoldsThePresetBrowsersAndSendsThemNothing) {
+    QTemporaryDir dir;
+    LoadedWindow w;
+    MainMenu& m = w.menu;
+    EXPECT_EQ(m.presetCtrl.maskbrowserCtl, &m.maskBrowserCtl);
+    EXPECT_EQ(m.presetCtrl.presetBgBrowserCtl, &m.presetBgBrowserCtl);
+
+    ASSERT_TRUE(waitUntil([&] { return m.maskBrowserCtl._images.size() >= 2 && m.presetBgBrowserCtl._images.size() >= 2; }));
+    OpenPanelAnswer panel({writePhoto(dir, "photo.png", 60, 40).toStdString()});
+    m.baseToolControl.loadImage();
+    auto idle = [&] { return !w.u.sketchView->isBusy() && m.presetCtrl.presetImgRef; };
+    ASSERT_TRUE(waitUntil(idle));
+    m.baseToolControl.choosePresetModel();
+    m.maskBrowserView()->setSelectionIndexes({1}, false);
+    m.presetBgBrowserView()->setSelectionIndexes({1}, false);
+    ASSERT_TRUE(waitUntil(idle));
+
+    m.presetCtrl.resetArguments(nullptr);
+    ASSERT_TRUE(waitUntil(idle));
+    m.baseToolControl.rotation();
+    ASSERT_TRUE(waitUntil([&] { return imageWidth(m.presetCtrl.presetImgRef) == 40; }));
+    EXPECT_EQ(m.maskBrowserView()->selectionIndexes(), IndexSet({1}));
+    EXPECT_EQ(m.presetBgBrowserView()->selectionIndexes(), IndexSet({1}));
+    EXPECT_EQ(m.presetCtrl.arguments().maskImagepath, m.maskBrowserCtl._images[1]->getPath());
+    EXPECT_EQ(m.presetCtrl.arguments().bgImagepath, m.presetBgBrowserCtl._images[1]->getPath());
 }
 
 TEST(WindowMainMenu, ModeButtonsSwitchAndEnginesDisableTheSixMenuItems) {

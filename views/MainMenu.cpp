@@ -220,6 +220,8 @@ void MainMenu::connectBrowsers() {
     effectCtl.classicBgBrowserCtl = &classicBgBrowserCtl;
     maskBrowserCtl.presetCtrl = &presetCtrl;
     presetBgBrowserCtl.presetCtrl = &presetCtrl;
+    presetCtrl.maskbrowserCtl = &maskBrowserCtl;
+    presetCtrl.presetBgBrowserCtl = &presetBgBrowserCtl;
 }
 
 void MainMenu::connectActions() {

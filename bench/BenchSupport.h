@@ -5,6 +5,8 @@
 #include "platform/graphics/PixelImage.h"
 #include "platform/imageio/ImageIO.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #ifdef DRAWLIGHT_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -71,6 +74,12 @@ inline void openCVSketch(const cv::Mat& bgra, int erosions, cv::Mat& out) {
     dodge.convertTo(out, CV_8U, 1.0, -0.1 * 255.0);
 }
 #endif
+
+// Repetitions of a benchmark reported as their median, mean, minimum and maximum.
+inline benchmark::internal::Benchmark* withSpread(benchmark::internal::Benchmark* b) {
+    return b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
 
 // Resident memory in kB from /proc/self/status ("VmRSS" now, "VmHWM" the high-water mark).
 inline long statusKb(const std::string& key) {

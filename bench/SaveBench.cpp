@@ -110,6 +110,7 @@ void BM_Save3000(benchmark::State& state) {
     state.SetLabel(std::string(classic ? "classic" : "preset") + (png ? " PNG" : " JPEG 0.9"));
 }
 BENCHMARK(BM_Save3000)
+    ->Apply([](auto* b) { bench::withSpread(b); })
     ->ArgsProduct({{Classic, Preset}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -147,6 +148,7 @@ void BM_SaveLargePhoto3000x2000(benchmark::State& state) {
     state.SetLabel(classic ? "classic JPEG 0.9" : "preset JPEG 0.9");
 }
 BENCHMARK(BM_SaveLargePhoto3000x2000)
+    ->Apply([](auto* b) { bench::withSpread(b); })
     ->Arg(Classic)
     ->Arg(Preset)
     ->Unit(benchmark::kMillisecond)
@@ -180,6 +182,7 @@ void BM_OpenCVSave3000(benchmark::State& state) {
     state.counters["peak_MB"] = peakKb < 0 ? -1.0 : peakKb / 1024.0;
 }
 BENCHMARK(BM_OpenCVSave3000)
+    ->Apply([](auto* b) { bench::withSpread(b); })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)

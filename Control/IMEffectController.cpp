@@ -129,15 +129,15 @@ ImageRef IMEffectController::colorControlsFromImage(const ImageRef& picture, dou
     return colorControls(picture, float(brightness), float(contrast));
 }
 
-// The colorize ground: the plain colour or the picture file, with the tinted sketch multiplied
-// onto it.
+// The colorize ground: the plain colour or the background picture, with the tinted sketch
+// multiplied onto it.
 static void drawColorizeGround(Canvas& canvas, const Rect& all, const SketchArguments& args,
-                               const ImageRef& colorized) {
+                               const ImageRef& background, const ImageRef& colorized) {
     if (args.isBackgroundColor) {
         canvas.setFillColor(rgbaOf(args.bgColor));
         canvas.fillRect(all);
     } else {
-        canvas.drawImage(createImageFromPath(args.bgImagepath), all);
+        canvas.drawImage(background, all);
     }
     canvas.setBlendMode(BlendMode::Multiply);
     canvas.drawImage(colorized, all);
@@ -163,27 +163,40 @@ void IMEffectController::updateSketchImage(const SketchArguments& args) {
     }
     if (!pensizeimg) return;
 
-    ImageRef sketch = pensizeimg;
-    if (args.isMoisture) {
-        moistureimg = createCGImageFromNSImage(doMoistureForImage(pensizeimg, float(args.fmoisture)));
-        sketch = moistureimg;
-    }
-
-    if (args.isColorize) {
-        colorizeimg = createCGImageFromNSImage(
-            doColorizeForImage(sketch, model ? model->originImgRef() : nullptr, args.originalpha));
-        auto ground = canvasFor(colorizeimg);
-        if (FocusScope focus(*ground); focus) drawColorizeGround(*focus.canvas(), boundsOf(*ground), args, colorizeimg);
-        bgcolorimg = createCGImageFromNSImage(ground);
-    } else {
-        pencolorimg = createCGImageFromNSImage(updateCGImageFromMask(sketch, args.penColor));
-        if (args.isBackgroundColor) {
-            bgcolorimg = createCGImageFromNSImage(updateSketchBgcolorImageFromCGImage(pencolorimg, args.bgColor));
-        } else {
-            // Read again on every pass, so a changed file shows at once.
-            backgroundimg = createImageFromPath(args.bgImagepath);
-            bgcolorimg = createCGImageFromNSImage(updateSketchBgImageFromCGImage(pencolorimg, backgroundimg));
+    // The file is looked at on every pass, so a changed picture shows at once; an unchanged one
+    // comes back as it was resized the last time.
+    const ImageRef background =
+        args.isBackgroundColor
+            ? nullptr
+            : backgroundPictures_.resizedPicture(args.bgImagepath, pensizeimg->width(), pensizeimg->height());
+    // Moisture, colour and ground depend on nothing that brightness and contrast change: when
+    // only those changed since the last pass, its composed picture is used again.
+    ComposedFrom inputs{args, pensizeimg, args.isColorize && model ? model->originImgRef() : nullptr, background};
+    inputs.args.brightness = inputs.args.contrast = 0;
+    if (!bgcolorimg || !composedFrom_ || !(*composedFrom_ == inputs)) {
+        composedFrom_.reset();
+        ImageRef sketch = pensizeimg;
+        if (args.isMoisture) {
+            moistureimg = createCGImageFromNSImage(doMoistureForImage(pensizeimg, float(args.fmoisture)));
+            sketch = moistureimg;
         }
+
+        if (args.isColorize) {
+            colorizeimg = createCGImageFromNSImage(doColorizeForImage(sketch, inputs.origin, args.originalpha));
+            auto ground = canvasFor(colorizeimg);
+            if (FocusScope focus(*ground); focus)
+                drawColorizeGround(*focus.canvas(), boundsOf(*ground), args, background, colorizeimg);
+            bgcolorimg = createCGImageFromNSImage(ground);
+        } else {
+            pencolorimg = createCGImageFromNSImage(updateCGImageFromMask(sketch, args.penColor));
+            if (args.isBackgroundColor) {
+                bgcolorimg = createCGImageFromNSImage(updateSketchBgcolorImageFromCGImage(pencolorimg, args.bgColor));
+            } else {
+                backgroundimg = background;
+                bgcolorimg = createCGImageFromNSImage(updateSketchBgImageFromCGImage(pencolorimg, backgroundimg));
+            }
+        }
+        composedFrom_ = std::move(inputs);
     }
 
     const DisplayImageRef finished = createNSImageFromCGImageInScale(
@@ -201,11 +214,15 @@ ImageRef IMEffectController::createSaveSketchImageInWidth(int width, int height)
     changeArguments([&](const SketchArguments& current) { args = current; });
     SketchImageModel* model = sketchModel;
 
-    // The photo as it is on disk now, turned like the preview and stretched to the export size.
-    // A file gone since it was opened gives an empty photo of that size.
-    ImageRef photo = createScaledCGImage(
-        doImage(createImageFromPath(model ? model->imagepath() : std::string()), model ? model->rotationTimes() : 0),
-        float(width), float(height));
+    // The photo as it is on disk now, turned like the preview and stretched to the export size,
+    // read no larger than that size needs. A photo the reader will not decode (too large,
+    // damaged) makes no picture, which the save reports, rather than a blank sketch; a file gone
+    // since it was opened gives an empty photo of that size.
+    bool refused = false;
+    ImageRef photo = createImageFromPathInSize(model ? model->imagepath() : std::string(), width, height,
+                                               model ? model->rotationTimes() : 0, &refused);
+    if (refused) return nullptr;
+    if (!photo) photo = createScaledCGImage(nullptr, float(width), float(height));
 
     // Grey: the photo's luminosity over opaque black.
     auto greyImage = canvasFor(photo);
@@ -249,6 +266,9 @@ ImageRef IMEffectController::createSaveSketchImageInWidth(int width, int height)
     }
     if (args.isMoisture) sketch = createCGImageFromNSImage(doMoistureForImage(sketch, float(args.fmoisture)));
 
+    // The background picture as its file is now, read no larger than the export size needs.
+    const ImageRef background =
+        args.isBackgroundColor ? nullptr : createImageFromPathInSize(args.bgImagepath, width, height);
     ImageRef composed;
     if (args.isColorize) {
         // The tint comes from the preview-size photo, stretched to the export size.
@@ -256,15 +276,16 @@ ImageRef IMEffectController::createSaveSketchImageInWidth(int width, int height)
             doColorizeForImage(sketch, model ? model->originImgRef() : nullptr, args.originalpha));
         sketch.reset();
         auto ground = canvasFor(tinted);
-        if (FocusScope focus(*ground); focus) drawColorizeGround(*focus.canvas(), boundsOf(*ground), args, tinted);
+        if (FocusScope focus(*ground); focus)
+            drawColorizeGround(*focus.canvas(), boundsOf(*ground), args, background, tinted);
         tinted.reset();
         composed = createCGImageFromNSImage(ground);
     } else {
         ImageRef strokes = createCGImageFromNSImage(updateCGImageFromMask(sketch, args.penColor));
         sketch.reset();
-        composed = createCGImageFromNSImage(
-            args.isBackgroundColor ? updateSketchBgcolorImageFromCGImage(strokes, args.bgColor)
-                                   : updateSketchBgImageFromCGImage(strokes, createImageFromPath(args.bgImagepath)));
+        composed = createCGImageFromNSImage(args.isBackgroundColor
+                                                ? updateSketchBgcolorImageFromCGImage(strokes, args.bgColor)
+                                                : updateSketchBgImageFromCGImage(strokes, background));
     }
     return colorControlsFromImage(composed, args.brightness, args.contrast);
 }

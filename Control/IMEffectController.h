@@ -9,6 +9,7 @@
 // before argumentsLock, never the other way round, and neither is held while posting.
 
 #include "Control/Outlets.h"
+#include "Model/PictureFileCache.h"
 #include "platform/appkit/Color.h"
 #include "platform/display/DisplayImage.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class SketchImageModel;
@@ -208,6 +210,17 @@ private:
     double pointScale() const;
     DisplayImageRef canvasFor(const ImageRef& like) const;
     ImageRef* erosionSlot(int pensize, bool** filled);
+
+    // The background picture at the working size, read again only when its file changes.
+    PictureFileCache backgroundPictures_;
+    // What bgcolorimg was composed from: the parameters but brightness and contrast, and the
+    // pictures used (the pen-size sketch, the tint's photo, the background). Under renderLock.
+    struct ComposedFrom {
+        SketchArguments args;
+        ImageRef sketch, origin, background;
+        bool operator==(const ComposedFrom&) const = default;
+    };
+    std::optional<ComposedFrom> composedFrom_;
 
     bool workerRendering_ = false; // under argumentsLock; false from the last comparison on
     int unfinishedWorkers_ = 0;    // started workers whose finish reaction has not run yet

@@ -26,16 +26,9 @@ void drawLayer(Canvas& canvas, const ImageRef& layer, const Rect& r, BlendMode m
     canvas.restoreState();
 }
 
-// The picture stretched to w x h; nothing for no picture.
-ImageRef resized(const ImageRef& picture, float w, float h) {
-    return picture ? createScaledCGImage(picture, w, h) : nullptr;
-}
-
-// The texture or background file. A path shorter than two characters is no choice of the
-// browsers: no picture, as for a file that cannot be read.
-ImageRef readLayerFile(const std::string& path) {
-    return path.size() < 2 ? nullptr : createImageFromPath(path);
-}
+// A path shorter than two characters is no choice of the browsers: no picture, as for a file
+// that cannot be read.
+bool isLayerPath(const std::string& path) { return path.size() >= 2; }
 
 // The grey image as the model makes it: the photo, stretched over the canvas, in luminosity
 // blend over opaque black. No photo leaves it black.
@@ -109,14 +102,13 @@ void PresetControl::addBackgroundAndMask(const PresetArguments& args) {
     const ImageRef grey = sketchModel ? sketchModel->grayscaleImgRef() : nullptr;
     if (!grey) return;
     presetRotationTimes_ = turns;
-    const float w = float(grey->width()), h = float(grey->height());
+    const int w = grey->width(), h = grey->height();
 
-    // Let go of the old pictures before reading the new ones. They are kept in the drawing
-    // layout: the background is drawn twice per preview and again by a save.
-    maskImgRef.reset();
-    maskImgRef = toNative(resized(readLayerFile(args.maskImagepath), w, h));
-    backgroundImgRef.reset();
-    backgroundImgRef = toNative(resized(readLayerFile(args.bgImagepath), w, h));
+    // The files are looked at on every preview, so a changed picture shows at once; an unchanged
+    // one comes back as it was resized the last time, in the drawing layout.
+    maskImgRef = isLayerPath(args.maskImagepath) ? texturePictures_.resizedPicture(args.maskImagepath, w, h) : nullptr;
+    backgroundImgRef =
+        isLayerPath(args.bgImagepath) ? backgroundPictures_.resizedPicture(args.bgImagepath, w, h) : nullptr;
 
     ImageRef composite;
     {
@@ -148,13 +140,16 @@ ImageRef PresetControl::createPresetSaveImageInWidth(int width, int height) {
     const PresetArguments args = arguments();
     const double s = scale();
 
-    // Photo, texture and background are drawn straight from their files onto canvases of the
-    // saved size: the pixels a resize to that size would give, without a copy of each at
-    // 3000 x 3000. A photo that can no longer be read leaves the grey image plain black.
+    // Photo, texture and background are read from their files no larger than the saved size
+    // needs and resized to it. A photo that can no longer be read leaves the grey image plain
+    // black; one the reader will not decode (too large, damaged) makes no picture, which the
+    // save reports.
     ImageRef grey;
     {
-        ImageRef photo = createImageFromPath(sketchModel->imagepath());
-        if (sketchModel->rotationTimes() % 4 != 0) photo = doImage(photo, sketchModel->rotationTimes());
+        bool refused = false;
+        const ImageRef photo = createImageFromPathInSize(sketchModel->imagepath(), width, height,
+                                                         sketchModel->rotationTimes(), &refused);
+        if (refused) return nullptr;
         grey = createGreyImage(photo, width, height, s);
     }
     if (!grey) return nullptr;
@@ -165,8 +160,10 @@ ImageRef PresetControl::createPresetSaveImageInWidth(int width, int height) {
     const ImageRef framedBackground = updateCGImageFromCGImage(backgroundImgRef, mbanImgRef);
     ImageRef composite;
     {
-        const ImageRef texture = readLayerFile(args.maskImagepath);
-        const ImageRef background = readLayerFile(args.bgImagepath);
+        const ImageRef texture =
+            isLayerPath(args.maskImagepath) ? createImageFromPathInSize(args.maskImagepath, width, height) : nullptr;
+        const ImageRef background =
+            isLayerPath(args.bgImagepath) ? createImageFromPathInSize(args.bgImagepath, width, height) : nullptr;
         composite = createCGImageFromNSImage(
             updateCGImageFromCGImage(framedPhoto, background, texture, framedBackground, args.alpha));
     }

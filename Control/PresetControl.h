@@ -9,6 +9,7 @@
 // before argumentsLock_, never the other way round, and neither is held while posting.
 
 #include "Control/Outlets.h"
+#include "Model/PictureFileCache.h"
 #include "platform/display/DisplayImage.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WorkerThread.h"
@@ -134,6 +135,8 @@ private:
         change(arguments_);
     }
 
+    // The texture and background at the preview's size, read again only when their files change.
+    PictureFileCache texturePictures_, backgroundPictures_;
     mutable std::mutex argumentsLock_;
     PresetArguments arguments_;
     bool workerRendering_ = false; // under argumentsLock_; false from the last comparison on

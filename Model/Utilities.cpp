@@ -75,6 +75,26 @@ ImageRef createScaledCGImage(const ImageRef& image, float w, float h) {
     return redraw(source, pw, ph, double(w), double(h), PixelLayout::WorkingARGB, rowBytes);
 }
 
+ImageRef createImageFromPathInSize(const std::string& path, int width, int height, int quarterTurns,
+                                   bool* refused) {
+    if (refused) *refused = false;
+    if (width <= 0 || height <= 0) return nullptr;
+    const int k = ((quarterTurns % 4) + 4) % 4;
+    // Before its turn the picture is stretched to the turned size's sides swapped.
+    const int w = k % 2 ? height : width, h = k % 2 ? width : height;
+    int fullWidth = 0, fullHeight = 0;
+    const ImageRef picture = readFirstImageCovering(path, w, h, &fullWidth, &fullHeight);
+    if (!picture) {
+        if (refused) *refused = fullWidth > 0 && fullHeight > 0;
+        return nullptr;
+    }
+    const ImageRef scaled = createScaledCGImage(picture, float(w), float(h));
+    ImageRef result = k == 0 ? scaled : createTurnedImage(scaled, k);
+    // No memory for it: the picture is there, it just cannot be made.
+    if (!result && refused) *refused = true;
+    return result;
+}
+
 std::unique_ptr<Canvas> createBitmapContext(int width, int height) {
     if (width <= 0 || height <= 0) {
         std::fputs("Context not created!", stderr);

@@ -3,6 +3,9 @@
 // application, a folder of pictures and a meter of the main thread's longest stall.
 
 #include "platform/graphics/PixelImage.h"
+#include "platform/imageio/ImageIO.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,9 +17,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
+
+#ifdef DRAWLIGHT_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 namespace bench {
 
@@ -33,6 +43,42 @@ inline ImageRef photoLike(int w, int h) {
             img->setPixel(x, y, {c(70 + 120.0 * x / w), c(50 + 150.0 * y / h), c(90 + 60.0 * (x + y) / (w + h)), 255});
         }
     return img;
+}
+
+// A 12000 x 8000 photo-like JPEG (96 megapixels, as a large camera's), written once; the large
+// photo of the save benchmarks and the large background picture of the slider steps.
+inline const std::string& largeJpeg() {
+    static QTemporaryDir dir;
+    static std::string path;
+    if (path.empty()) {
+        const std::string file = dir.filePath("large.jpg").toStdString();
+        if (!writeImage(photoLike(12000, 8000), file, ImageFormat::JPEG, 0.9)) std::abort();
+        path = file;
+    }
+    return path;
+}
+
+#ifdef DRAWLIGHT_HAVE_OPENCV
+// The classic math written plainly with OpenCV, the yardstick: grey, invert, erode (when
+// erosions > 0), dodge by division, blur, multiply, then brightness as a bias.
+inline void openCVSketch(const cv::Mat& bgra, int erosions, cv::Mat& out) {
+    cv::Mat grey, inverse, dodge, blur;
+    cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
+    cv::bitwise_not(grey, inverse);
+    if (erosions > 0)
+        cv::erode(inverse, inverse, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}), {-1, -1}, erosions);
+    cv::bitwise_not(inverse, inverse); // 255 - eroded: the neighbourhood maximum
+    cv::divide(grey, inverse, dodge, 255.0);
+    cv::GaussianBlur(dodge, blur, {0, 0}, 10.0);
+    cv::multiply(dodge, blur, dodge, 1.0 / 255.0);
+    dodge.convertTo(out, CV_8U, 1.0, -0.1 * 255.0);
+}
+#endif
+
+// Repetitions of a benchmark reported as their median, mean, minimum and maximum.
+inline benchmark::internal::Benchmark* withSpread(benchmark::internal::Benchmark* b) {
+    return b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 }
 
 // Resident memory in kB from /proc/self/status ("VmRSS" now, "VmHWM" the high-water mark).

@@ -16,11 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef DRAWLIGHT_HAVE_OPENCV
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#endif
-
 namespace {
 
 using bench::photoLike;
@@ -71,6 +66,48 @@ void BM_ClassicPassCachedErosion(benchmark::State& state) {
     state.SetLabel(state.range(0) == Default ? "default" : state.range(0) == Moisture ? "moisture" : "colorize");
 }
 BENCHMARK(BM_ClassicPassCachedErosion)->DenseRange(Default, Colorize)->Unit(benchmark::kMillisecond);
+
+// A brightness slider step: the pen-size sketch and the composed picture are the last pass's,
+// only brightness and contrast are applied again. Each step changes the value.
+void BM_ClassicSliderStep(benchmark::State& state) {
+    IMEffectController engine;
+    engine.sketchModel = &working().model;
+    SketchArguments args;
+    engine.updateSketchImage(args);
+    int step = 0;
+    for (auto _ : state) {
+        args.brightness = ++step % 2 ? -0.08 : -0.1;
+        engine.updateSketchImage(args);
+    }
+}
+BENCHMARK(BM_ClassicSliderStep)->Unit(benchmark::kMillisecond);
+
+// The same over a background picture of 96 megapixels, as the file browser hands one over: each
+// step looks at the file again. Reports the steps' peak resident memory.
+void BM_ClassicSliderStepBackground96MP(benchmark::State& state) {
+    IMEffectController engine;
+    engine.sketchModel = &working().model;
+    SketchArguments args;
+    args.isBackgroundColor = false;
+    args.bgImagepath = bench::largeJpeg();
+    const bool measured = resetPeakMemory();
+    const long baseKb = statusKb("VmRSS");
+    engine.updateSketchImage(args); // the first pass reads the picture
+    int step = 0;
+    for (auto _ : state) {
+        args.brightness = ++step % 2 ? -0.08 : -0.1;
+        engine.updateSketchImage(args);
+    }
+    if (measured) state.counters["peak_MB"] = double(statusKb("VmHWM") - baseKb) / 1024.0;
+}
+BENCHMARK(BM_ClassicSliderStepBackground96MP)->Unit(benchmark::kMillisecond);
+
+// The brightness and contrast step alone, through its table and pixel by pixel.
+void BM_ColorControlsPixelByPixel(benchmark::State& state) {
+    const ImageRef grey = working().model.grayscaleImgRef();
+    for (auto _ : state) benchmark::DoNotOptimize(colorControlsPixelByPixel(grey, -0.1f, 1.0f));
+}
+BENCHMARK(BM_ColorControlsPixelByPixel)->Unit(benchmark::kMillisecond);
 
 void BM_GaussianBlurRadius10(benchmark::State& state) {
     const ImageRef grey = working().model.grayscaleImgRef();
@@ -133,28 +170,13 @@ void BM_SaveRender3000PeakMemory(benchmark::State& state) {
 BENCHMARK(BM_SaveRender3000PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef DRAWLIGHT_HAVE_OPENCV
-// The same math written plainly: grey, invert, erode, dodge by division, blur, multiply, then
-// brightness and contrast as bias and scale.
-void openCVSketch(const cv::Mat& bgra, int erosions, cv::Mat& out) {
-    cv::Mat grey, inverse, dodge, blur;
-    cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
-    cv::bitwise_not(grey, inverse);
-    if (erosions > 0)
-        cv::erode(inverse, inverse, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}), {-1, -1}, erosions);
-    cv::bitwise_not(inverse, inverse); // 255 - eroded: the neighbourhood maximum
-    cv::divide(grey, inverse, dodge, 255.0);
-    cv::GaussianBlur(dodge, blur, {0, 0}, 10.0);
-    cv::multiply(dodge, blur, dodge, 1.0 / 255.0);
-    dodge.convertTo(out, CV_8U, 1.0, -0.1 * 255.0);
-}
-
 void BM_OpenCVPipeline(benchmark::State& state) {
     const int side = int(state.range(0));
     const ImageRef photo = side == 1500 ? working().photo : photoLike(3000, 3000);
     const cv::Mat bgra(photo->height(), photo->width(), CV_8UC4, const_cast<uint8_t*>(photo->data()),
                        size_t(photo->bytesPerRow()));
     cv::Mat out;
-    for (auto _ : state) openCVSketch(bgra, int(state.range(1)), out);
+    for (auto _ : state) bench::openCVSketch(bgra, int(state.range(1)), out);
     state.SetLabel(std::to_string(photo->width()) + "x" + std::to_string(photo->height()) +
                    (state.range(1) ? " with erosion" : " erosion cached"));
 }

@@ -93,6 +93,26 @@ void BM_PresetPreview_1500x1125(benchmark::State& state) {
 }
 BENCHMARK(BM_PresetPreview_1500x1125)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A brightness slider step with a background picture of 96 megapixels: each preview looks at
+// the files again. Reports the steps' peak resident memory.
+void BM_PresetSliderStepBackground96MP(benchmark::State& state) {
+    Engine e;
+    PresetArguments args = e.engine.arguments();
+    args.bgImagepath = bench::largeJpeg();
+    e.engine.setArguments(args);
+    const bool measured = resetPeakMemory();
+    const long baseKb = statusKb("VmRSS");
+    e.engine.addBackgroundAndMask(); // the first preview reads the picture
+    int step = 0;
+    for (auto _ : state) {
+        args.brightness = ++step % 2 ? 0.12 : 0.1;
+        e.engine.setArguments(args);
+        e.engine.addBackgroundAndMask();
+    }
+    if (measured) state.counters["peak_MB"] = double(statusKb("VmHWM") - baseKb) / 1024.0;
+}
+BENCHMARK(BM_PresetSliderStepBackground96MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The share of a preview spent on the two files: reading, then resizing to the grey image.
 void BM_PresetReadTextureAndBackground(benchmark::State& state) {
     for (auto _ : state) {

@@ -15,6 +15,10 @@
 
 #include <QTemporaryDir>
 
+#ifdef DRAWLIGHT_HAVE_OPENCV
+#include <opencv2/imgcodecs.hpp>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -26,7 +30,8 @@ using bench::photoLike;
 using bench::resetPeakMemory;
 using bench::statusKb;
 
-// The window's objects after a 3000 x 3000 photo was opened, with the built-in preset layers.
+// The window's objects after a photo was opened (by default one of 3000 x 3000), with the
+// built-in preset layers.
 struct Loaded {
     QTemporaryDir dir;
     SketchImageModel model;
@@ -34,9 +39,11 @@ struct Loaded {
     PresetControl preset;
     BaseToolControl control; // its accessory is not wired: JPEG at 0.9, as the first save offers
 
-    Loaded() {
-        const std::string photo = dir.filePath("photo.jpg").toStdString();
-        if (!writeImage(photoLike(3000, 3000), photo, ImageFormat::JPEG, 0.9)) std::abort();
+    explicit Loaded(std::string photo = {}) {
+        if (photo.empty()) {
+            photo = dir.filePath("photo.jpg").toStdString();
+            if (!writeImage(photoLike(3000, 3000), photo, ImageFormat::JPEG, 0.9)) std::abort();
+        }
         model.setImagepath(photo);
         model.initAllImages();
         model.setScale(1.0);
@@ -103,11 +110,84 @@ void BM_Save3000(benchmark::State& state) {
     state.SetLabel(std::string(classic ? "classic" : "preset") + (png ? " PNG" : " JPEG 0.9"));
 }
 BENCHMARK(BM_Save3000)
+    ->Apply([](auto* b) { bench::withSpread(b); })
     ->ArgsProduct({{Classic, Preset}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// A 12000 x 8000 photo (a large camera's) saved at 3000 x 2000, end to end as above.
+void BM_SaveLargePhoto3000x2000(benchmark::State& state) {
+    static Loaded l(bench::largeJpeg());
+    const bool classic = state.range(0) == Classic;
+    const std::string path = l.dir.filePath("saved.jpg").toStdString();
+    double renderMs = 0;
+    long peakKb = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool measured = resetPeakMemory();
+        const long before = statusKb("VmRSS");
+        state.ResumeTiming();
+
+        const auto t = std::chrono::steady_clock::now();
+        ImageRef render = classic ? l.classic.createSaveSketchImageInWidth(3000, 2000)
+                                  : l.preset.createPresetSaveImageInWidth(3000, 2000);
+        renderMs += msSince(t);
+        const ImageRef dest = l.control.createDestImage(render);
+        render.reset();
+        if (!l.control.saveImage(dest, path)) state.SkipWithError("the file was not written");
+
+        state.PauseTiming();
+        if (measured) peakKb = std::max(peakKb, statusKb("VmHWM") - before);
+        state.ResumeTiming();
+    }
+    state.counters["render_ms"] = renderMs / double(state.iterations());
+    state.counters["peak_MB"] = peakKb < 0 ? -1.0 : peakKb / 1024.0;
+    state.SetLabel(classic ? "classic JPEG 0.9" : "preset JPEG 0.9");
+}
+BENCHMARK(BM_SaveLargePhoto3000x2000)
+    ->Apply([](auto* b) { bench::withSpread(b); })
+    ->Arg(Classic)
+    ->Arg(Preset)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+#ifdef DRAWLIGHT_HAVE_OPENCV
+// The yardstick of the classic save: the same 3000 x 3000 photo file read, the classic math
+// with pen size 3, and the file written as JPEG 0.9, all with OpenCV.
+void BM_OpenCVSave3000(benchmark::State& state) {
+    Loaded& l = loaded();
+    const std::string photo = l.model.imagepath();
+    const std::string path = l.dir.filePath("opencv.jpg").toStdString();
+    long peakKb = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool measured = resetPeakMemory();
+        const long before = statusKb("VmRSS");
+        state.ResumeTiming();
+        const cv::Mat bgr = cv::imread(photo, cv::IMREAD_COLOR);
+        cv::Mat bgra, out;
+        cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+        bench::openCVSketch(bgra, 3, out);
+        if (!cv::imwrite(path, out, {cv::IMWRITE_JPEG_QUALITY, 90})) state.SkipWithError("not written");
+        state.PauseTiming();
+        if (measured) peakKb = std::max(peakKb, statusKb("VmHWM") - before);
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peakKb < 0 ? -1.0 : peakKb / 1024.0;
+}
+BENCHMARK(BM_OpenCVSave3000)
+    ->Apply([](auto* b) { bench::withSpread(b); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+#endif
 
 } // namespace

@@ -325,7 +325,7 @@ TEST(ClassicEngine, BackgroundPictureIsStretchedOrLeftOut) {
     const ImageRef stretched = rig.render(3);
     expectNear(stretched->pixelAt(2, 5), {255, 0, 0, 255}, 2, "left");
     expectNear(stretched->pixelAt(17, 5), {0, 0, 255, 255}, 2, "right");
-    EXPECT_EQ(rig.engine.backgroundimg->width(), 4) << "kept at the file's own size";
+    EXPECT_EQ(rig.engine.backgroundimg->width(), 20) << "kept at the sketch's size";
 
     for (const std::string& path : {bad, std::string(), dir.filePath("missing.png").toStdString()}) {
         rig.args.bgImagepath = path;
@@ -342,6 +342,119 @@ TEST(ClassicEngine, BackgroundPictureIsStretchedOrLeftOut) {
     rig.args.bgImagepath = bad;
     expectNear(rig.render(1)->pixelAt(2, 5), grey(200), 1, "no ground");
 }
+
+// A pass after a change of brightness or contrast alone takes the picture composed by the pass
+// before (sketch, colour, ground) and applies only the new brightness and contrast; a change of
+// anything else composes again. Either way the picture is the one a first pass gives.
+struct ComposeCase {
+    const char* what;
+    std::function<void(SketchArguments&)> before, change;
+    bool reused;
+};
+
+void PrintTo(const ComposeCase& c, std::ostream* os) { *os << c.what; }
+
+class ComposedPicture : public ::testing::TestWithParam<ComposeCase> {};
+
+bool samePixels(const ImageRef& a, const ImageRef& b) {
+    if (!a || !b || a->width() != b->width() || a->height() != b->height()) return false;
+    for (int y = 0; y < a->height(); ++y)
+        for (int x = 0; x < a->width(); ++x)
+            if (!(a->pixelAt(x, y) == b->pixelAt(x, y))) return false;
+    return true;
+}
+
+// Two background pictures for the cases below, written once.
+const std::string& backgroundFile(int which) {
+    static QTemporaryDir dir;
+    static const std::string paths[2] = {dir.filePath("bg0.png").toStdString(), dir.filePath("bg1.png").toStdString()};
+    static const bool written = [] {
+        for (int i = 0; i < 2; ++i)
+            writeImage(picture(7, 5, [i](int x, int y) {
+                           return Pixel{uint8_t(120 + 20 * x), uint8_t(90 + 30 * y), uint8_t(i ? 40 : 220), 255};
+                       }),
+                       paths[i], ImageFormat::PNG);
+        return true;
+    }();
+    (void)written;
+    return paths[which];
+}
+
+TEST_P(ComposedPicture, IsReusedOnlyForBrightnessAndContrast) {
+    const ComposeCase& c = GetParam();
+    const MutableImageRef photo = photoLike(64, 48);
+    const ImageRef grey = greyPicture(64, 48, [&](int x, int y) {
+        const Pixel p = photo->pixelAt(x, y);
+        return (299 * p.r + 587 * p.g + 114 * p.b) / 1000;
+    });
+    SketchArguments args;
+    args.brightness = -0.1;
+    args.contrast = 1.0;
+    c.before(args);
+
+    Rig rig;
+    rig.setGrey(grey, photo);
+    rig.args = args;
+    rig.render(args.penSize);
+    const ImageRef composedBefore = rig.engine.bgcolorimg;
+
+    c.change(args);
+    // The pen size stage is made again only when the pen size asks for it, as its setter does.
+    if (args.penSize != rig.args.penSize) rig.engine.isPensize = true;
+    rig.engine.updateSketchImage(args);
+
+    Rig fresh;
+    fresh.setGrey(grey, photo);
+    fresh.args = args;
+    fresh.render(args.penSize);
+
+    EXPECT_EQ(rig.engine.bgcolorimg == composedBefore, c.reused);
+    EXPECT_TRUE(samePixels(rig.model.currentImgRef(), fresh.model.currentImgRef())) << "differs from a first pass";
+}
+
+const auto noChange = [](SketchArguments&) {};
+const auto withMoisture = [](SketchArguments& a) { a.isMoisture = true; };
+const auto withColorize = [](SketchArguments& a) { a.isColorize = true; };
+const auto withPicture = [](SketchArguments& a) {
+    a.isBackgroundColor = false;
+    a.bgImagepath = backgroundFile(0);
+};
+// Every other change comes with a new brightness and contrast, which alone would reuse.
+auto alsoBrighter(std::function<void(SketchArguments&)> f) {
+    return [f](SketchArguments& a) {
+        f(a);
+        a.brightness = 0.15;
+        a.contrast = 1.4;
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClassicEngine, ComposedPicture,
+    ::testing::Values(
+        ComposeCase{"brightness", noChange, [](SketchArguments& a) { a.brightness = 0.2; }, true},
+        ComposeCase{"contrast", noChange, [](SketchArguments& a) { a.contrast = 1.7; }, true},
+        ComposeCase{"brightness with moisture", withMoisture, alsoBrighter(noChange), true},
+        ComposeCase{"brightness with colorize", withColorize, alsoBrighter(noChange), true},
+        ComposeCase{"brightness over a picture", withPicture, alsoBrighter(noChange), true},
+        ComposeCase{"pen colour", noChange, alsoBrighter([](SketchArguments& a) { a.penColor = Color::rgba(1, 0, 0); }), false},
+        ComposeCase{"background colour", noChange,
+                    alsoBrighter([](SketchArguments& a) { a.bgColor = Color::rgba(0.9, 0.8, 0.5); }), false},
+        ComposeCase{"pen size", noChange, alsoBrighter([](SketchArguments& a) { a.penSize = 4; }), false},
+        ComposeCase{"moisture on", noChange, alsoBrighter(withMoisture), false},
+        ComposeCase{"moisture radius", withMoisture, alsoBrighter([](SketchArguments& a) { a.fmoisture = 3; }), false},
+        ComposeCase{"colorize on", noChange, alsoBrighter(withColorize), false},
+        ComposeCase{"colour opacity", withColorize, alsoBrighter([](SketchArguments& a) { a.originalpha = 0.9; }), false},
+        ComposeCase{"picture background", noChange, alsoBrighter(withPicture), false},
+        ComposeCase{"another picture", withPicture,
+                    alsoBrighter([](SketchArguments& a) { a.bgImagepath = backgroundFile(1); }), false},
+        ComposeCase{"plain colour again", withPicture,
+                    alsoBrighter([](SketchArguments& a) { a.isBackgroundColor = true; }), false}),
+    [](const ::testing::TestParamInfo<ComposeCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
 
 // Brightness and contrast come last, on the composed picture.
 TEST(ClassicEngine, BrightnessAndContrastApplyToTheComposedPicture) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -180,6 +181,32 @@ TEST(ColorControls, EveryPixelOfAWidePicture) {
             ASSERT_NEAR(p.g, want(g), 0.51);
             ASSERT_NEAR(p.b, want(b), 0.51);
         }
+}
+
+// Opaque pixels go through a table of the 256 results; it gives the bytes the pixel-by-pixel
+// arithmetic gives, for every opaque colour.
+TEST(ColorControls, TableGivesThePixelByPixelBytesForEveryOpaqueColour) {
+    // 4096 x 4096 pixels: every red, green and blue combination once.
+    MutableImageRef every = PixelImage::create(4096, 4096, PixelLayout::Native);
+    ASSERT_TRUE(every);
+    for (int y = 0; y < 4096; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(every->mutableRow(y));
+        for (int x = 0; x < 4096; ++x) row[x] = 0xff000000u | uint32_t(y) << 12 | uint32_t(x);
+    }
+    struct Case {
+        float brightness, contrast, saturation;
+    };
+    const Case cases[] = {{-0.1f, 1.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, {0.3f, 0.6f, 1.0f}, {-0.45f, 2.7f, 1.0f},
+                          {0.05f, -1.0f, 1.0f}, {0.2f, 1.3f, 0.4f}, {0.0f, 1.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "brightness " << c.brightness << ", contrast " << c.contrast
+                                        << ", saturation " << c.saturation);
+        const ImageRef byTable = colorControls(every, c.brightness, c.contrast, c.saturation);
+        const ImageRef byPixel = colorControlsPixelByPixel(every, c.brightness, c.contrast, c.saturation);
+        ASSERT_TRUE(byTable && byPixel);
+        ASSERT_EQ(byTable->byteCount(), byPixel->byteCount());
+        EXPECT_EQ(std::memcmp(byTable->data(), byPixel->data(), byTable->byteCount()), 0);
+    }
 }
 
 } // namespace

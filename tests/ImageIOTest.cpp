@@ -1,5 +1,7 @@
 #include "platform/imageio/ImageIO.h"
 
+#include "TestSupport.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
@@ -192,6 +194,53 @@ TEST_F(ImageIO, DecodesA48MegapixelPhoto) {
     const Pixel p = img->pixelAt(7999, 5999);
     EXPECT_NEAR(p.b, 230, 3);
     EXPECT_EQ(p.a, 255);
+}
+
+// A read for a picture that will be stretched to a given size decodes it no larger than needed:
+// reduced by 2, 4 or 8 while each side still reaches the requested one, by JPEG's and PNG's own
+// reduced decoding; a TIFF, whose reader cannot, at full size. The full size is always told.
+TEST_F(ImageIO, CoveringReadDecodesNoLargerThanNeeded) {
+    struct Case {
+        const char* format;
+        int w, h, wantW, wantH;
+        QSize decoded;
+    };
+    const Case cases[] = {
+        {"jpeg", 600, 400, 150, 100, {150, 100}}, // by 4, to the very size
+        {"jpeg", 600, 400, 151, 100, {300, 200}}, // by 4 would be a pixel short
+        {"jpeg", 601, 401, 60, 40, {76, 51}},     // by 8, rounded up
+        {"jpeg", 600, 400, 40, 300, {600, 400}},  // a side stretched up: whole
+        {"jpeg", 600, 400, 1200, 20, {600, 400}},
+        {"png", 600, 400, 140, 80, {150, 100}},
+        {"tiff", 600, 400, 140, 80, {600, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.w << "x" << c.h << " for " << c.wantW << "x" << c.wantH);
+        const QString file = path(QString("picture.") + c.format);
+        writeFile(file, encoded(smoothPicture(c.w, c.h), c.format));
+        int fullW = 0, fullH = 0;
+        const ImageRef img = readFirstImageCovering(str(file), c.wantW, c.wantH, &fullW, &fullH);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(QSize(img->width(), img->height()), c.decoded);
+        EXPECT_EQ(fullW, c.w);
+        EXPECT_EQ(fullH, c.h);
+    }
+}
+
+TEST_F(ImageIO, CoveringReadTellsTheSizeOfAPictureItRefuses) {
+    ASSERT_TRUE(writePngHeader(str(path("big.png")), 20000, 14000));
+    int fullW = 0, fullH = 0;
+    EXPECT_FALSE(readFirstImageCovering(str(path("big.png")), 100, 100, &fullW, &fullH));
+    EXPECT_EQ(fullW, 20000);
+    EXPECT_EQ(fullH, 14000);
+
+    writeFile(path("text.png"), "not a picture");
+    for (const QString& name : {QString("text.png"), QString("missing.png")}) {
+        fullW = fullH = -1;
+        EXPECT_FALSE(readFirstImageCovering(str(path(name)), 100, 100, &fullW, &fullH));
+        EXPECT_EQ(fullW, 0) << name.toStdString();
+        EXPECT_EQ(fullH, 0);
+    }
 }
 
 TEST_F(ImageIO, MultiPageTiffGivesTheFirstPage) {

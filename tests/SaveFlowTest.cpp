@@ -434,6 +434,24 @@ TEST(SaveFlow, SizeWithoutPixelsIsToldNotSaved) {
     EXPECT_FALSE(QFileInfo::exists(w.dir.filePath("tiny.jpg")));
 }
 
+// A photo replaced on disk by one too large to decode: the save says the picture could not be
+// made and writes nothing, not even a blank picture.
+TEST(SaveFlow, PhotoTooLargeToReadIsToldNotSaved) {
+    SaveWindow w;
+    ASSERT_TRUE(writePngHeader(w.menu.sketchModel.imagepath(), 20000, 14000));
+    for (const bool classic : {true, false}) {
+        if (!classic) w.control.choosePresetModel();
+        Alerts alerts;
+        PanelAnswer panel([&](SavePanel&) { return w.path("large"); });
+        EXPECT_FALSE(w.control.saveToDisk());
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].messageText, "The picture could not be saved.");
+        EXPECT_NE(alerts.shown[0].informativeText.find("could not be made"), std::string::npos)
+            << alerts.shown[0].informativeText;
+        EXPECT_FALSE(QFileInfo::exists(w.dir.filePath("large.jpg")));
+    }
+}
+
 TEST(SaveFlow, ClosingWithSaveQuitsOnlyAfterTheFileIsWritten) {
     SaveWindow w;
     Alerts question(kAlertDefaultReturn);

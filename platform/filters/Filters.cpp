@@ -76,29 +76,99 @@ void blurRow(const PixelImage& src, int y, const float* kx, int rx, const float*
     storeBytes(d, sum, n);
 }
 
-// One row of colorControls; offset folds brightness and contrast together.
+// One straight colour channel c (0..1) of colorControls, premultiplied again by alpha a and
+// rounded; luma is the pixel's Rec. 709 luminance, used only when Mix. Clamping the straight
+// colour to 0..1 and premultiplying again is clamping c * a to 0..alpha.
+template <bool Mix>
+inline uint8_t adjustChannel(float c, float luma, float saturation, float contrast, float offset, float a,
+                             int alpha) {
+    const float mixed = Mix ? luma + saturation * (c - luma) : c;
+    const int t = int((mixed * contrast + offset) * a + 0.5f);
+    return uint8_t(t < 0 ? 0 : t > alpha ? alpha : t);
+}
+
+// One pixel of colorControls, Native bytes B, G, R, A.
+template <bool Mix>
+inline void adjustPixel(const uint8_t* __restrict s, uint8_t* __restrict d, float saturation, float contrast,
+                        float offset) {
+    // A transparent pixel's colour is zero, so dividing it by 1 instead of 0 leaves it black
+    // without a branch.
+    const int alpha = s[3];
+    const float a = float(alpha);
+    const float inv = 1.0f / float(alpha > 1 ? alpha : 1);
+    const float b = float(s[0]) * inv, g = float(s[1]) * inv, r = float(s[2]) * inv;
+    const float luma = Mix ? 0.2126f * r + 0.7152f * g + 0.0722f * b : 0.0f;
+    d[0] = adjustChannel<Mix>(b, luma, saturation, contrast, offset, a, alpha);
+    d[1] = adjustChannel<Mix>(g, luma, saturation, contrast, offset, a, alpha);
+    d[2] = adjustChannel<Mix>(r, luma, saturation, contrast, offset, a, alpha);
+    d[3] = uint8_t(alpha);
+}
+
+// One row of colorControls, every pixel worked out on its own.
+template <bool Mix>
 void adjustRow(const uint8_t* __restrict s, uint8_t* __restrict d, int w, float saturation, float contrast,
                float offset) {
+    for (int x = 0; x < w; ++x) adjustPixel<Mix>(s + 4 * x, d + 4 * x, saturation, contrast, offset);
+}
+
+// With saturation 1 each channel of an opaque pixel depends on that channel alone, so one
+// table of the 256 results (the same for red, green and blue) serves every opaque pixel; the
+// others are worked out as before.
+void adjustRowByTable(const uint8_t* __restrict s, uint8_t* __restrict d, int w, const uint8_t* __restrict table,
+                      float contrast, float offset) {
+    const auto* src = reinterpret_cast<const uint32_t*>(s);
+    auto* dst = reinterpret_cast<uint32_t*>(d);
     for (int x = 0; x < w; ++x) {
-        // Native bytes: B, G, R, A. A transparent pixel's colour is zero, so dividing it by 1
-        // instead of 0 leaves it black without a branch.
-        const int alpha = s[4 * x + 3];
-        const float a = float(alpha);
-        const float inv = 1.0f / float(alpha > 1 ? alpha : 1);
-        const float b = float(s[4 * x]) * inv, g = float(s[4 * x + 1]) * inv, r = float(s[4 * x + 2]) * inv;
-        const float luma = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-        // Clamping the straight colour to 0..1 and premultiplying again is clamping c * a
-        // to 0..alpha.
-        auto adjust = [&](float c) {
-            const float v = (luma + saturation * (c - luma)) * contrast + offset;
-            const int t = int(v * a + 0.5f);
-            return uint8_t(t < 0 ? 0 : t > alpha ? alpha : t);
-        };
-        d[4 * x] = adjust(b);
-        d[4 * x + 1] = adjust(g);
-        d[4 * x + 2] = adjust(r);
-        d[4 * x + 3] = uint8_t(alpha);
+        const uint32_t p = src[x];
+        if (p >> 24 == 255)
+            dst[x] = 0xff000000u | uint32_t(table[p >> 16 & 255]) << 16 | uint32_t(table[p >> 8 & 255]) << 8 |
+                     table[p & 255];
+        else
+            adjustPixel<false>(s + 4 * x, d + 4 * x, 1.0f, contrast, offset);
     }
+}
+
+enum class Adjust { ByTable, PixelByPixel };
+
+ImageRef adjustColors(const ImageRef& img, float brightness, float contrast, float saturation, Adjust how) {
+    if (!img) return nullptr;
+    const ImageRef src = toNative(img);
+    if (!src) return nullptr;
+    const int w = src->width(), h = src->height();
+    auto out = PixelImage::create(w, h, PixelLayout::Native);
+    if (!out) return nullptr;
+    PixelImage* dst = out.get();
+    // Past these bounds every colour is already clamped to 0 or 1; within them a result times
+    // alpha stays far inside int range, so the clamping is done on integers, which vectorises
+    // (float comparisons may trap and keep the loop scalar).
+    brightness = std::clamp(brightness, -1000.0f, 1000.0f);
+    contrast = std::clamp(contrast, -1000.0f, 1000.0f);
+    saturation = std::clamp(saturation, -1000.0f, 1000.0f);
+    // ((c + b) - 0.5) * k + 0.5 folded into c * k + offset.
+    const float offset = (brightness - 0.5f) * contrast + 0.5f;
+    // Saturation 1 keeps the colour: mixing it with its luminance would only add rounding.
+    const bool mix = saturation != 1.0f;
+    uint8_t table[256];
+    if (!mix && how == Adjust::ByTable) {
+        for (int v = 0; v < 256; ++v) {
+            uint8_t in[4] = {uint8_t(v), uint8_t(v), uint8_t(v), 255}, result[4];
+            adjustPixel<false>(in, result, 1.0f, contrast, offset);
+            table[v] = result[0];
+        }
+    }
+    parallelFor(0, h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* s = src->row(y);
+            uint8_t* d = dst->mutableRow(y);
+            if (mix)
+                adjustRow<true>(s, d, w, saturation, contrast, offset);
+            else if (how == Adjust::ByTable)
+                adjustRowByTable(s, d, w, table, contrast, offset);
+            else
+                adjustRow<false>(s, d, w, 1.0f, contrast, offset);
+        }
+    }, 8);
+    return out;
 }
 
 } // namespace
@@ -124,25 +194,11 @@ ImageRef gaussianBlur(const ImageRef& img, float radius) {
 }
 
 ImageRef colorControls(const ImageRef& img, float brightness, float contrast, float saturation) {
-    if (!img) return nullptr;
-    const ImageRef src = toNative(img);
-    if (!src) return nullptr;
-    const int w = src->width(), h = src->height();
-    auto out = PixelImage::create(w, h, PixelLayout::Native);
-    if (!out) return nullptr;
-    PixelImage* dst = out.get();
-    // Past these bounds every colour is already clamped to 0 or 1; within them a result times
-    // alpha stays far inside int range, so the clamping is done on integers, which vectorises
-    // (float comparisons may trap and keep the loop scalar).
-    brightness = std::clamp(brightness, -1000.0f, 1000.0f);
-    contrast = std::clamp(contrast, -1000.0f, 1000.0f);
-    saturation = std::clamp(saturation, -1000.0f, 1000.0f);
-    // ((c + b) - 0.5) * k + 0.5 folded into c * k + offset.
-    const float offset = (brightness - 0.5f) * contrast + 0.5f;
-    parallelFor(0, h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) adjustRow(src->row(y), dst->mutableRow(y), w, saturation, contrast, offset);
-    }, 8);
-    return out;
+    return adjustColors(img, brightness, contrast, saturation, Adjust::ByTable);
+}
+
+ImageRef colorControlsPixelByPixel(const ImageRef& img, float brightness, float contrast, float saturation) {
+    return adjustColors(img, brightness, contrast, saturation, Adjust::PixelByPixel);
 }
 
 ImageRef halveImage(const ImageRef& img) {

@@ -12,7 +12,12 @@ ImageRef gaussianBlur(const ImageRef& img, float radius);
 // Brightness, contrast and saturation on unpremultiplied colour, clamped to 0..1, alpha kept:
 // saturation first (mixed against the Rec. 709 luminance; 1 keeps the colour), then
 // c' = ((c + brightness) - 0.5) * contrast + 0.5. Result in the Native layout, the input's size.
+// With saturation 1 the colour is not mixed at all, so each channel depends on itself alone.
 ImageRef colorControls(const ImageRef& img, float brightness, float contrast, float saturation = 1.0f);
+// The same result worked out pixel by pixel, without the table colorControls uses for opaque
+// pixels: the reference that table is held to.
+ImageRef colorControlsPixelByPixel(const ImageRef& img, float brightness, float contrast,
+                                   float saturation = 1.0f);
 
 // The picture at half its size (rounded down, at least 1 pixel), each pixel the average of
 // the 2 x 2 block it comes from, premultiplied (Native layout). Used before stretching a

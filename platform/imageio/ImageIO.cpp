@@ -88,10 +88,12 @@ void premultiply(PixelImage& img) {
 }
 
 // The largest reduction by 2, 4 or 8 that JPEG's own scaled decoding can make of a full x
-// full picture while it still covers that picture fitted into the box.
-QSize jpegReducedSize(QSize full, QSize box) {
+// full picture while it still covers that picture fitted into the box, or, with `cover`, while
+// each side still reaches the box's (or stays whole where the box's is longer).
+QSize jpegReducedSize(QSize full, QSize box, bool cover = false) {
     const double fit = std::min({1.0, double(box.width()) / full.width(), double(box.height()) / full.height()});
-    const double needW = full.width() * fit, needH = full.height() * fit;
+    const double needW = cover ? std::min(full.width(), box.width()) : full.width() * fit;
+    const double needH = cover ? std::min(full.height(), box.height()) : full.height() * fit;
     for (int k : {8, 4, 2}) {
         const QSize reduced((full.width() + k - 1) / k, (full.height() + k - 1) / k);
         if (reduced.width() >= needW && reduced.height() >= needH) return reduced;
@@ -99,7 +101,8 @@ QSize jpegReducedSize(QSize full, QSize box) {
     return full;
 }
 
-ImageRef decodeFirstImage(QIODevice& dev, QSize box = {}, QSize* fullSize = nullptr) {
+// fullSize receives the size the header gives, also when the picture is then refused.
+ImageRef decodeFirstImage(QIODevice& dev, QSize box = {}, QSize* fullSize = nullptr, bool cover = false) {
     setDecodeLimit();
     const bool jpeg = dev.peek(3) == QByteArray("\xFF\xD8\xFF", 3);
     if (jpeg) {
@@ -108,12 +111,15 @@ ImageRef decodeFirstImage(QIODevice& dev, QSize box = {}, QSize* fullSize = null
     // A device has no file name, so the content alone decides the format.
     QImageReader reader(&dev);
     QSize size = reader.size();
+    if (fullSize) *fullSize = size;
     if (size.isValid() && (size.isEmpty() || (long long)size.width() * size.height() > kMaxDecodePixels))
         return nullptr;
-    if (fullSize) *fullSize = size;
-    if (jpeg && size.isValid() && !box.isEmpty()) {
+    // Other decoders are asked only when they reduce while decoding (PNG does): for the rest Qt
+    // would scale the whole picture after reading it, which saves nothing.
+    const bool reducible = jpeg || (cover && reader.supportsOption(QImageIOHandler::ScaledSize));
+    if (reducible && size.isValid() && !box.isEmpty()) {
         // A photo bound for a smaller box is decoded smaller: faster, and averaged properly.
-        const QSize reduced = jpegReducedSize(size, box);
+        const QSize reduced = jpegReducedSize(size, box, cover);
         if (reduced != size) {
             reader.setScaledSize(reduced);
             size = reduced;
@@ -177,6 +183,22 @@ ImageRef readFirstImageForBox(const std::string& path, int boxWidth, int boxHeig
     } else if (img) {
         if (fullWidth) *fullWidth = img->width();
         if (fullHeight) *fullHeight = img->height();
+    }
+    return img;
+}
+
+ImageRef readFirstImageCovering(const std::string& path, int width, int height, int* fullWidth,
+                                int* fullHeight) {
+    if (fullWidth) *fullWidth = 0;
+    if (fullHeight) *fullHeight = 0;
+    if (path.empty()) return nullptr;
+    QFile file(QString::fromStdString(path));
+    if (!QFileInfo(file).isFile() || file.size() == 0 || !file.open(QIODevice::ReadOnly)) return nullptr;
+    QSize full;
+    ImageRef img = decodeFirstImage(file, QSize(width, height), &full, true);
+    if (full.isValid() && !full.isEmpty()) {
+        if (fullWidth) *fullWidth = full.width();
+        if (fullHeight) *fullHeight = full.height();
     }
     return img;
 }

@@ -20,6 +20,13 @@ ImageRef readFirstImage(const std::string& path);
 // fullWidth and fullHeight receive the picture's own size (0 when there is no picture).
 ImageRef readFirstImageForBox(const std::string& path, int boxWidth, int boxHeight, int* fullWidth,
                               int* fullHeight);
+// The same for a picture that is going to be stretched to width x height: decoded reduced by 2,
+// 4 or 8 (JPEG, and formats whose decoder reduces while decoding) as long as each side still
+// reaches the requested one. fullWidth and fullHeight receive the size the file's header
+// gives, also when the picture itself cannot be decoded (too large, damaged); 0 when the file
+// holds no picture header the readers know.
+ImageRef readFirstImageCovering(const std::string& path, int width, int height, int* fullWidth,
+                                int* fullHeight);
 // The same from bytes in memory.
 ImageRef readFirstImageFromData(const std::string& bytes);
 

@@ -358,6 +358,24 @@ float valueOf(const SliderControl* sender) { return sender ? sender->floatValue(
 
 } // namespace
 
+SketchArguments IMEffectController::arguments() const {
+    std::lock_guard<std::mutex> lock(argumentsLock);
+    return arguments_;
+}
+
+void IMEffectController::setArguments(const SketchArguments& values) {
+    changeArguments([&](SketchArguments& a) { a = values; });
+}
+
+SketchCache IMEffectController::cachedImages() const {
+    std::lock_guard<std::mutex> render(renderLock);
+    return {sketchimg2, sketchimg3, sketchimg4, sketchimg5, sketchimg6,
+            bskt2, bskt3, bskt4, bskt5, bskt6,
+            pensizeimg, pencolorimg, bgcolorimg, moistureimg, colorizeimg, backgroundimg, classicimg};
+}
+
+std::unique_lock<std::mutex> IMEffectController::holdRenders() const { return std::unique_lock<std::mutex>(renderLock); }
+
 IMEffectController::IMEffectController() : backThread(std::make_unique<WorkerThread>()) {
     backThread->start({});
 }
@@ -521,6 +539,7 @@ void IMEffectController::startThread() {
     if (!sketchModel || !sketchModel->originImgRef()) return;
     {
         std::lock_guard<std::mutex> lock(argumentsLock);
+        if (stopped_) return;
         if (workerRendering_) return; // the running worker takes the change at its next comparison
         workerRendering_ = true;
     }
@@ -545,19 +564,30 @@ void IMEffectController::updateSketchArguments() {
             updateSketchImage(snapshot);
             NotificationCenter::defaultCenter().post(kRefresh, this);
             std::lock_guard<std::mutex> lock(argumentsLock);
-            settled = arguments == snapshot;
+            settled = arguments_ == snapshot;
             if (settled) {
                 workerRendering_ = false; // from here a request starts a new worker
             } else {
                 // A pen size set after the snapshot but before the pass took the flag left the
                 // stage made with the old size.
-                if (arguments.penSize != snapshot.penSize) isPensize = true;
-                snapshot = arguments;
+                if (arguments_.penSize != snapshot.penSize) isPensize = true;
+                snapshot = arguments_;
             }
         }
     }
     NotificationCenter::defaultCenter().post(kFinish, this);
 }
+
+void IMEffectController::stopThread() {
+    {
+        std::lock_guard<std::mutex> lock(argumentsLock);
+        stopped_ = true;
+    }
+    backThread->join();
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+bool IMEffectController::workerIsRunning() const { return backThread && backThread->isExecuting(); }
 
 void IMEffectController::refreshView(const Notification&) {
     if (sketchView) sketchView->setImageView();

@@ -25,14 +25,14 @@ TEST_F(EnginePreset, WakeReadsTheFrameMaskFromTheResourceFolder) {
     setResourcePath(resources.path().toStdString());
     {
         PresetRig withMask(model);
-        ASSERT_TRUE(withMask.engine.mbanImgRef);
-        EXPECT_EQ(withMask.engine.mbanImgRef->width(), 30);
+        ASSERT_TRUE(withMask.engine.pictures().mbanImgRef);
+        EXPECT_EQ(withMask.engine.pictures().mbanImgRef->width(), 30);
     }
     QTemporaryDir empty;
     setResourcePath(empty.path().toStdString());
     {
         PresetRig withoutMask(model);
-        EXPECT_FALSE(withoutMask.engine.mbanImgRef);
+        EXPECT_FALSE(withoutMask.engine.pictures().mbanImgRef);
         EXPECT_EQ(withoutMask.alpha.value, 0.9f);
         EXPECT_EQ(withoutMask.brightness.value, 0.0f);
         EXPECT_EQ(withoutMask.contrast.value, 1.0f);
@@ -88,8 +88,8 @@ TEST_F(EnginePreset, ResetActionRendersTheDefaultsAndKeepsTheFlag) {
     EXPECT_EQ(rig.contrast.value, 1.0f);
     settle();
     EXPECT_TRUE(engine.isUpdatePresetImage);
-    EXPECT_TRUE(samePixels(engine.presetImgRef, rig.freshRender({0.9, 0.0, 1.0, "", ""})));
-    EXPECT_TRUE(samePixels(model.currentImgRef(), engine.presetImgRef)) << "shown while the preset effect is";
+    EXPECT_TRUE(samePixels(engine.pictures().presetImgRef, rig.freshRender({0.9, 0.0, 1.0, "", ""})));
+    EXPECT_TRUE(samePixels(model.currentImgRef(), engine.pictures().presetImgRef)) << "shown while the preset effect is";
     const std::vector<std::string> off = {"panel.enable", "view.stop", "tools.enable", "menu.enable"};
     EXPECT_EQ(std::vector<std::string>(rig.log.events.end() - 4, rig.log.events.end()), off);
     EXPECT_EQ(rig.view.shownIdle, 0);
@@ -98,7 +98,7 @@ TEST_F(EnginePreset, ResetActionRendersTheDefaultsAndKeepsTheFlag) {
 TEST_F(EnginePreset, TurnsTheLastPictureOnlyAsFarAsItLags) {
     rig.panel.classic = false;
     engine.rotationForPresetImage();
-    EXPECT_FALSE(engine.presetImgRef) << "no picture yet: nothing to turn";
+    EXPECT_FALSE(engine.pictures().presetImgRef) << "no picture yet: nothing to turn";
 
     load(writePhoto(dir, "p.png", 48, 30));
     engine.setMaskImageFromPath(writeSolid(dir, "t.png", {220, 200, 180, 255}));
@@ -109,16 +109,16 @@ TEST_F(EnginePreset, TurnsTheLastPictureOnlyAsFarAsItLags) {
     model.setRotationTimes(1);
     slide(rig.alpha, 0.7f, [&](SliderControl* s) { engine.slideAlpha(s); });
     settle();
-    const ImageRef rendered = engine.presetImgRef;
+    const ImageRef rendered = engine.pictures().presetImgRef;
     engine.rotationForPresetImage();
-    EXPECT_EQ(engine.presetImgRef, rendered);
+    EXPECT_EQ(engine.pictures().presetImgRef, rendered);
     EXPECT_TRUE(samePixels(rendered, rig.freshRender(engine.arguments())));
 
     // No render in between: the timer turns it once.
     model.rotationImage();
     model.setRotationTimes(2);
     engine.rotationForPresetImage();
-    EXPECT_TRUE(samePixels(engine.presetImgRef, createCGImageFromNSImage(engine.rotationImageFromCGImage(rendered, 90))));
+    EXPECT_TRUE(samePixels(engine.pictures().presetImgRef, createCGImageFromNSImage(engine.rotationImageFromCGImage(rendered, 90))));
 }
 
 // A drag during a render costs one more render, not one per movement, and ends on its last value.
@@ -135,7 +135,7 @@ TEST(EngineBurst, HundredChangesDuringOnePassCostAtMostOneMorePass) {
             slide(classic.brightness, 0.002f * float(i), [&](SliderControl* s) { classic.engine.slideBrightness(s); });
         ASSERT_TRUE(waitUntil([&] { return classic.idle(); }));
         EXPECT_LE(classic.view.shown - shown, 2) << "classic";
-        EXPECT_TRUE(samePixels(classic.engine.classicimg, classic.freshRender(classic.arguments())));
+        EXPECT_TRUE(samePixels(classic.engine.cachedImages().classicimg, classic.freshRender(classic.arguments())));
     }
     {
         SketchImageModel model;
@@ -147,7 +147,7 @@ TEST(EngineBurst, HundredChangesDuringOnePassCostAtMostOneMorePass) {
             slide(preset.alpha, 0.5f + 0.004f * float(i), [&](SliderControl* s) { preset.engine.slideAlpha(s); });
         ASSERT_TRUE(waitUntil([&] { return preset.idle(); }));
         EXPECT_LE(preset.view.shown, 2) << "preset";
-        EXPECT_TRUE(samePixels(preset.engine.presetImgRef, preset.freshRender(preset.engine.arguments())));
+        EXPECT_TRUE(samePixels(preset.engine.pictures().presetImgRef, preset.freshRender(preset.engine.arguments())));
     }
 }
 

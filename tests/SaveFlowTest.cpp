@@ -125,14 +125,15 @@ struct SaveWindow {
 
     SaveWindow() {
         menu.mainWindow()->show();
-        SketchArguments& a = menu.effectCtl.arguments;
+        SketchArguments a = menu.effectCtl.arguments();
         a.brightness = 0;
         a.contrast = 1;
         a.bgColor = Color::rgba(0.8, 0.25, 0.1);
+        menu.effectCtl.setArguments(a);
         menu.sketchModel.setImagepath(writeHalvesPhoto(dir, 300, 200).toStdString());
         control.loadImageSuccess();
         // Both effects' first pictures: the classic render, and the preset one half a second on.
-        EXPECT_TRUE(waitUntil([&] { return !u.sketchView->isBusy() && menu.presetCtrl.presetImgRef; }));
+        EXPECT_TRUE(waitUntil([&] { return !u.sketchView->isBusy() && menu.presetCtrl.pictures().presetImgRef; }));
     }
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
     // The user picks a format in the pop-up.
@@ -415,26 +416,23 @@ TEST(SaveFlow, SaveDuringARenderWaitsForThePassThenRenders) {
     SaveWindow w;
     IMEffectController& engine = w.menu.effectCtl;
     Watchdog watchdog("the save during a render");
-    // The worker's pass stops at its erosion, holding the render lock, until the panel runs.
+    // The worker's pass stops at its erosion, inside the render, until the panel runs.
     std::unique_lock<std::mutex> erosion(IMEffectController::morphologyLock());
     engine.deallocSketchImageRef(); // no cached erosion: the pass must erode
     engine.isPensize = true;
     engine.startThread();
-    ASSERT_TRUE(waitUntil([&] {
-        if (!engine.renderLock.try_lock()) return true;
-        engine.renderLock.unlock();
-        return false;
-    }));
+    // The pass takes the flag once it holds the render.
+    ASSERT_TRUE(waitUntil([&] { return !engine.isPensize; }));
 
     Alerts question(kAlertDefaultReturn);
     PanelAnswer panel([&](SavePanel&) {
-        EXPECT_TRUE(engine.backThread->isExecuting());
+        EXPECT_TRUE(engine.workerIsRunning());
         erosion.unlock();
         return w.path("during");
     });
     EXPECT_TRUE(w.control.windowShouldClose());
     EXPECT_EQ(QImage(QString::fromStdString(w.path("during.jpg"))).size(), QSize(300, 200));
-    EXPECT_TRUE(waitUntil([&] { return engine.backThread->isFinished(); }));
+    EXPECT_TRUE(waitUntil([&] { return !engine.workerIsRunning(); }));
 }
 
 // Text typed in any field of the application, outside the main window too (the save panel's

@@ -21,8 +21,7 @@ double IMEffectController::pointScale() const {
 }
 
 DisplayImageRef IMEffectController::canvasFor(const ImageRef& like) const {
-    const double s = pointScale();
-    return DisplayImage::create({imageWidth(like) / s, imageHeight(like) / s});
+    return DisplayImage::createForPixels(imageWidth(like), imageHeight(like), pointScale());
 }
 
 ImageRef* IMEffectController::erosionSlot(int pensize, bool** filled) {
@@ -186,7 +185,7 @@ void IMEffectController::updateSketchImage(const SketchArguments& args) {
     }
 
     const DisplayImageRef finished = createNSImageFromCGImageInScale(
-        colorControlsFromImage(bgcolorimg, args.brightness, args.contrast), int(pointScale()));
+        colorControlsFromImage(bgcolorimg, args.brightness, args.contrast), pointScale());
     classicimg = createCGImageFromNSImage(finished);
     if (model) model->updateCurrentImage(finished);
 }
@@ -660,7 +659,7 @@ void IMEffectController::updateClassicImage() {
         catchUpRotation();
         if (!classicimg) return;
         if (sketchModel)
-            sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(classicimg, int(sketchModel->scale())));
+            sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(classicimg, pointScale()));
     }
     if (sketchView) sketchView->setImageView();
 }

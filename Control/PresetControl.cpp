@@ -12,7 +12,7 @@ const char* const kFinish = "threadDidFinish";
 
 // A display image sized so that drawing over all of it gives pixelWidth x pixelHeight pixels.
 DisplayImageRef canvasImage(int pixelWidth, int pixelHeight, double scale) {
-    return DisplayImage::create({pixelWidth / scale, pixelHeight / scale});
+    return DisplayImage::createForPixels(pixelWidth, pixelHeight, scale);
 }
 
 Rect wholeCanvas(const DisplayImage& image) { return {0, 0, image.size().width, image.size().height}; }
@@ -164,7 +164,7 @@ void PresetControl::addBackgroundAndMask(const PresetArguments& args, bool class
 
     // While the classic effect is shown the model's picture is the classic engine's.
     if (classicShown) return;
-    sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(presetImgRef, int(sketchModel->scale())));
+    sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(presetImgRef, scale()));
 }
 
 void PresetControl::updatePresetImage() {
@@ -173,7 +173,7 @@ void PresetControl::updatePresetImage() {
         std::lock_guard<std::mutex> render(renderLock_);
         catchUpRotation();
         if (!presetImgRef || !sketchModel) return;
-        sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(presetImgRef, int(sketchModel->scale())));
+        sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(presetImgRef, scale()));
     }
     if (sketchView) sketchView->setImageView();
 }

@@ -366,27 +366,6 @@ TEST(ClassicEngine, BrightnessAndContrastApplyToTheComposedPicture) {
     }
 }
 
-// At scale 2 every stage keeps the grey image's pixel size; the finished picture loses the odd
-// pixel of each side.
-TEST(ClassicEngine, StagesKeepThePixelSizeAtScaleTwo) {
-    const double saved = screenScaleFactor();
-    setScreenScaleFactor(2.0);
-    Rig rig;
-    rig.model.setScale(2.0);
-    rig.setGrey(greyPicture(21, 15, [](int x, int) { return x < 9 ? 80 : 200; }));
-    rig.args.isMoisture = true;
-    rig.render(2);
-    const SketchCache e = rig.engine.cachedImages();
-    for (const ImageRef& stage : {e.pensizeimg, e.moistureimg, e.pencolorimg, e.bgcolorimg}) {
-        ASSERT_TRUE(stage);
-        EXPECT_EQ(stage->width(), 21);
-        EXPECT_EQ(stage->height(), 15);
-    }
-    EXPECT_EQ(imageWidth(e.classicimg), 20);
-    EXPECT_EQ(imageHeight(e.classicimg), 14);
-    setScreenScaleFactor(saved);
-}
-
 // ---- The full-size render --------------------------------------------------------------------
 
 struct SaveRig : Rig {

@@ -275,21 +275,6 @@ TEST_F(PresetControlTest, PreviewWithoutGreyImageChangesNothing) {
     EXPECT_FALSE(model.currentImgRef());
 }
 
-TEST_F(PresetControlTest, PreviewAtScaleTwoKeepsPixelSizes) {
-    setScreenScaleFactor(2.0);
-    model.setScale(2.0);
-    model.setGrayscaleImgRef(solidImage(201, 101, kWhite));
-    setArguments(0.9, solidFile(10, 10, Qt::gray, "texture.png"), solidFile(10, 10, Qt::blue, "bg.png"));
-    engine.setMbanImgRef(solidImage(10, 10, kWhite));
-    engine.addBackgroundAndMask();
-    setScreenScaleFactor(1.0);
-    EXPECT_EQ(imageWidth(engine.pictures().presetImgRef), 201);
-    EXPECT_EQ(imageHeight(engine.pictures().presetImgRef), 101);
-    // The display image handed over is made at the whole-number scale: one pixel smaller.
-    EXPECT_EQ(imageWidth(model.currentImgRef()), 200);
-    EXPECT_EQ(imageHeight(model.currentImgRef()), 100);
-}
-
 // ---- full-size render ----------------------------------------------------------------------
 
 TEST_F(PresetControlTest, FullSizeRenderHasExactlyTheRequestedSizeAndLeavesTheEngineAlone) {

@@ -192,6 +192,35 @@ TEST(SaveFlow, ClassicSaveWritesEachFormatAtTheChosenSizeInItsColours) {
     }
 }
 
+// At a fractional display scale the size fields propose the working copy's pixel size, actual
+// size shows the picture at it, and a save writes the size the fields say; so it stays after
+// the screen changed its factor since the load.
+TEST(SaveFlow, FractionalScaleProposesTheWorkingSizeAndWritesIt) {
+    struct ScreenScale {
+        ScreenScale() { setScreenScaleFactor(1.5); }
+        ~ScreenScale() { setScreenScaleFactor(0); }
+    } screen;
+    SaveWindow w;
+    EXPECT_EQ(w.u.tfWidth->text(), "300");
+    EXPECT_EQ(w.u.tfHeight->text(), "200");
+    w.control.autualSize();
+    EXPECT_EQ(frame(w.u.sketchView).size(), (Size{300, 200}));
+    for (const double later : {1.5, 2.0}) {
+        SCOPED_TRACE(later);
+        setScreenScaleFactor(later);
+        for (const char* typed : {"", "100"}) {
+            PanelAnswer panel([&](SavePanel&) {
+                EXPECT_EQ(w.u.tfWidth->text(), "300");
+                EXPECT_EQ(w.u.tfHeight->text(), "200");
+                if (*typed) w.typeWidth(typed);
+                return w.path("scaled");
+            });
+            ASSERT_TRUE(w.control.saveToDisk());
+            EXPECT_EQ(QImage(QString::fromStdString(w.path("scaled.jpg"))).size(), *typed ? QSize(100, 66) : QSize(300, 200));
+        }
+    }
+}
+
 TEST(SaveFlow, ExportKeepsStraightColourAndAlpha) {
     // Half-transparent orange, premultiplied in the render.
     const MutableImageRef render = PixelImage::create(4, 3, PixelLayout::WorkingARGB);

@@ -121,6 +121,23 @@ TEST_F(EnginePreset, TurnsTheLastPictureOnlyAsFarAsItLags) {
     EXPECT_TRUE(samePixels(engine.pictures().presetImgRef, createCGImageFromNSImage(engine.rotationImageFromCGImage(rendered, 90))));
 }
 
+// The worker never asks the settings panel: the mode goes with each request. A switch to the
+// preset effect while a render made for the classic effect runs, with a change after it, must
+// still end with the latest picture shown, whichever pass the switch falls into.
+TEST_F(EnginePreset, SwitchToPresetDuringARenderEndsOnTheLatestPictureShown) {
+    load(writePhoto(dir, "p.png", 1500, 1125)); // a pass long enough to switch in
+    rig.panel.classic = true;
+    const ImageRef before = model.currentImgRef();
+    slide(rig.alpha, 0.5f, [&](SliderControl* s) { engine.slideAlpha(s); });
+    slide(rig.alpha, 0.6f, [&](SliderControl* s) { engine.slideAlpha(s); });
+    EXPECT_EQ(model.currentImgRef(), before) << "the classic effect is shown";
+    rig.panel.classic = false; // the mode buttons switch, then the engine shows its picture
+    engine.updatePresetImage();
+    settle();
+    const ImageRef shown = model.currentImgRef();
+    EXPECT_TRUE(samePixels(shown, rig.freshRender(engine.arguments())));
+}
+
 // A drag during a render costs one more render, not one per movement, and ends on its last value.
 TEST(EngineBurst, HundredChangesDuringOnePassCostAtMostOneMorePass) {
     QTemporaryDir dir;

@@ -125,7 +125,7 @@ TEST_F(EnginePreset, TurnsTheLastPictureOnlyAsFarAsItLags) {
 // preset effect while a render made for the classic effect runs, with a change after it, must
 // still end with the latest picture shown, whichever pass the switch falls into.
 TEST_F(EnginePreset, SwitchToPresetDuringARenderEndsOnTheLatestPictureShown) {
-    load(writePhoto(dir, "p.png", 1500, 1125)); // a pass long enough to switch in
+    load(writePhoto(dir, "p.png", 360, 270)); // a pass long enough to switch in
     rig.panel.classic = true;
     const ImageRef before = model.currentImgRef();
     slide(rig.alpha, 0.5f, [&](SliderControl* s) { engine.slideAlpha(s); });

@@ -1,7 +1,8 @@
 // Quitting while an engine renders: the whole interface goes while a worker is in its pass.
 // Every worker must have ended before the first view is destroyed, and no worker may reach a
 // view at all. Under AddressSanitizer a view used after it went is reported; without it the
-// test still drives the road to the end.
+// test still drives the road to the end. (Not among the ThreadSanitizer tests: Qt, which that
+// tree does not instrument, converts and paints a photo this large on threads of its own.)
 #include "EngineFakes.h"
 
 #include "platform/appkit/Alert.h"
@@ -21,7 +22,7 @@ struct DontSave {
 // A slider moved just before quitting, as the user does it.
 void nudge(FloatSlider* slider) { slider->setValue(slider->value() > slider->minimum() ? slider->minimum() : slider->maximum()); }
 
-TEST(EngineShutdown, InterfaceGoesWhileEachEngineRenders) {
+TEST(WindowQuit, InterfaceGoesWhileEachEngineRenders) {
     QTemporaryDir dir;
     // Large enough that a pass outlasts the window's destruction.
     const std::string photo = writePhoto(dir, "photo.png", 1500, 1125);

@@ -445,10 +445,11 @@ TEST(SaveFlow, SaveDuringARenderWaitsForThePassThenRenders) {
     SaveWindow w;
     IMEffectController& engine = w.menu.effectCtl;
     Watchdog watchdog("the save during a render");
-    // The worker's pass stops at its erosion, inside the render, until the panel runs.
-    std::unique_lock<std::mutex> erosion(IMEffectController::morphologyLock());
     engine.deallocSketchImageRef(); // no cached erosion: the pass must erode
     engine.isPensize = true;
+    // The worker's pass stops at its erosion, inside the render, until the panel runs. Nothing
+    // here takes the render while holding the erosion: the engine takes them the other way.
+    std::unique_lock<std::mutex> erosion(IMEffectController::morphologyLock());
     engine.startThread();
     // The pass takes the flag once it holds the render.
     ASSERT_TRUE(waitUntil([&] { return !engine.isPensize; }));

@@ -143,6 +143,9 @@ TEST(WindowController, LoadingAPhotoShowsItFittedWithTheClassicPanel) {
     EXPECT_EQ(frame(w.u.sketchView).size(), (Size{800, 600}));
 
     // Four quarter turns: the count is 4, the frame as it was; the size fields follow each turn.
+    // Rotating waits for the first render, as the disabled rotate button makes the user wait:
+    // a pass begun before a turn hands over an unturned picture.
+    ASSERT_TRUE(waitUntil([&] { return !w.u.sketchView->isBusy(); }, 30000));
     const Rect start = frame(w.u.sketchView);
     for (int turn = 1; turn <= 4; ++turn) {
         w.menu.baseToolControl.rotation();

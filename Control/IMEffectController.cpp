@@ -22,8 +22,7 @@ double IMEffectController::pointScale() const {
 }
 
 DisplayImageRef IMEffectController::canvasFor(const ImageRef& like) const {
-    const double s = pointScale();
-    return DisplayImage::create({imageWidth(like) / s, imageHeight(like) / s});
+    return DisplayImage::createForPixels(imageWidth(like), imageHeight(like), pointScale());
 }
 
 ImageRef* IMEffectController::erosionSlot(int pensize, bool** filled) {
@@ -200,7 +199,7 @@ void IMEffectController::updateSketchImage(const SketchArguments& args) {
     }
 
     const DisplayImageRef finished = createNSImageFromCGImageInScale(
-        colorControlsFromImage(bgcolorimg, args.brightness, args.contrast), int(pointScale()));
+        colorControlsFromImage(bgcolorimg, args.brightness, args.contrast), pointScale());
     classicimg = createCGImageFromNSImage(finished);
     if (model) model->updateCurrentImage(finished);
 }
@@ -380,6 +379,24 @@ float valueOf(const SliderControl* sender) { return sender ? sender->floatValue(
 
 } // namespace
 
+SketchArguments IMEffectController::arguments() const {
+    std::lock_guard<std::mutex> lock(argumentsLock);
+    return arguments_;
+}
+
+void IMEffectController::setArguments(const SketchArguments& values) {
+    changeArguments([&](SketchArguments& a) { a = values; });
+}
+
+SketchCache IMEffectController::cachedImages() const {
+    std::lock_guard<std::mutex> render(renderLock);
+    return {sketchimg2, sketchimg3, sketchimg4, sketchimg5, sketchimg6,
+            bskt2, bskt3, bskt4, bskt5, bskt6,
+            pensizeimg, pencolorimg, bgcolorimg, moistureimg, colorizeimg, backgroundimg, classicimg};
+}
+
+std::unique_lock<std::mutex> IMEffectController::holdRenders() const { return std::unique_lock<std::mutex>(renderLock); }
+
 IMEffectController::IMEffectController() : backThread(std::make_unique<WorkerThread>()) {
     backThread->start({});
 }
@@ -549,6 +566,7 @@ void IMEffectController::startThread() {
     if (!sketchModel || !sketchModel->originImgRef()) return;
     {
         std::lock_guard<std::mutex> lock(argumentsLock);
+        if (stopped_) return;
         if (workerRendering_) return; // the running worker takes the change at its next comparison
         workerRendering_ = true;
     }
@@ -573,19 +591,30 @@ void IMEffectController::updateSketchArguments() {
             updateSketchImage(snapshot);
             NotificationCenter::defaultCenter().post(kRefresh, this);
             std::lock_guard<std::mutex> lock(argumentsLock);
-            settled = arguments == snapshot;
+            settled = arguments_ == snapshot;
             if (settled) {
                 workerRendering_ = false; // from here a request starts a new worker
             } else {
                 // A pen size set after the snapshot but before the pass took the flag left the
                 // stage made with the old size.
-                if (arguments.penSize != snapshot.penSize) isPensize = true;
-                snapshot = arguments;
+                if (arguments_.penSize != snapshot.penSize) isPensize = true;
+                snapshot = arguments_;
             }
         }
     }
     NotificationCenter::defaultCenter().post(kFinish, this);
 }
+
+void IMEffectController::stopThread() {
+    {
+        std::lock_guard<std::mutex> lock(argumentsLock);
+        stopped_ = true;
+    }
+    backThread->join();
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+bool IMEffectController::workerIsRunning() const { return backThread && backThread->isExecuting(); }
 
 void IMEffectController::refreshView(const Notification&) {
     if (sketchView) sketchView->setImageView();
@@ -661,7 +690,7 @@ void IMEffectController::updateClassicImage() {
         catchUpRotation();
         if (!classicimg) return;
         if (sketchModel)
-            sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(classicimg, int(sketchModel->scale())));
+            sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(classicimg, pointScale()));
     }
     if (sketchView) sketchView->setImageView();
 }
@@ -672,13 +701,14 @@ Size IMEffectController::updateSize(Size box, Size other) const {
 
 // ---- Steps nothing else in the program uses -----------------------------------------------------
 
-// These steps draw on a canvas of the picture's pixel size in points, whatever the scale.
-static DisplayImageRef pixelSizedCanvas(const ImageRef& like) {
-    return DisplayImage::create({double(imageWidth(like)), double(imageHeight(like))});
+// These steps draw on a canvas of the picture's pixel size in points, whatever the scale; it
+// is backed at the document's scale like every other canvas.
+static DisplayImageRef pixelSizedCanvas(const ImageRef& like, double scale) {
+    return DisplayImage::create({double(imageWidth(like)), double(imageHeight(like))}, scale);
 }
 
 DisplayImageRef IMEffectController::setBgColor(const ColorRef& color, const ImageRef& image) const {
-    auto canvas = pixelSizedCanvas(image);
+    auto canvas = pixelSizedCanvas(image, pointScale());
     if (FocusScope focus(*canvas); focus) {
         const Rect all = boundsOf(*canvas);
         focus->setFillColor(rgbaOf(color));
@@ -690,7 +720,7 @@ DisplayImageRef IMEffectController::setBgColor(const ColorRef& color, const Imag
 
 DisplayImageRef IMEffectController::updateSketchPencolorImageFromCGImage(const ImageRef& image,
                                                                          const ColorRef& pencolor) const {
-    auto canvas = pixelSizedCanvas(image);
+    auto canvas = pixelSizedCanvas(image, pointScale());
     if (FocusScope focus(*canvas); focus) {
         focus->setFillColor(rgbaOf(pencolor));
         focus->fillRect(boundsOf(*canvas));
@@ -710,7 +740,7 @@ ImageRef IMEffectController::updateCGImageFromCGImage(const ImageRef& image, con
 }
 
 DisplayImageRef IMEffectController::makeDifferenceFromCGImage(const ImageRef& image) const {
-    auto canvas = pixelSizedCanvas(image);
+    auto canvas = pixelSizedCanvas(image, pointScale());
     if (FocusScope focus(*canvas); focus) {
         const Rect all = boundsOf(*canvas);
         focus->setFillColor({1, 1, 1, 1});
@@ -722,7 +752,7 @@ DisplayImageRef IMEffectController::makeDifferenceFromCGImage(const ImageRef& im
 }
 
 DisplayImageRef IMEffectController::makeMultiImageFromCGImage(const ImageRef& image) const {
-    auto canvas = pixelSizedCanvas(image);
+    auto canvas = pixelSizedCanvas(image, pointScale());
     if (FocusScope focus(*canvas); focus) focus->drawImage(image, boundsOf(*canvas));
     return canvas;
 }
@@ -750,7 +780,7 @@ void IMEffectController::updateAndDisplayCurrentImage() {
         std::lock_guard<std::mutex> render(renderLock);
         // A pass that ran in between has handed the model a newer picture already.
         if (classicimg != finished) return;
-        sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(finished, int(pointScale())));
+        sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(finished, pointScale()));
     }
     if (sketchView) sketchView->setImageView();
 }

@@ -26,6 +26,14 @@
 class SketchImageModel;
 typedef struct _MagickWand MagickWand;
 
+// The engine's cached pictures: the eroded difference images, one slot per pen size 2 to 6 with
+// its presence flag, the stage pictures kept between passes and the last finished picture.
+struct SketchCache {
+    ImageRef sketchimg2, sketchimg3, sketchimg4, sketchimg5, sketchimg6;
+    bool bskt2 = false, bskt3 = false, bskt4 = false, bskt5 = false, bskt6 = false;
+    ImageRef pensizeimg, pencolorimg, bgcolorimg, moistureimg, colorizeimg, backgroundimg, classicimg;
+};
+
 // Every parameter that changes the classic picture. A worker copies the whole struct as its
 // snapshot, so a pass never sees a mix of old and new values.
 struct SketchArguments {
@@ -71,27 +79,23 @@ public:
     // The shared colour panel, closed when a picture background is chosen.
     ColorPanelControl* colorPanel = nullptr;
 
-    // Written under argumentsLock once a worker may run; the worker copies it as its snapshot.
-    SketchArguments arguments;
     double colorstrength = 0; // stored by slideColorStrength; changes no picture
     bool isUpdateSketchImage = false; // the classic effect has unsaved changes (main thread)
-    // The most recent worker. Idle from creation, so the first request finds it finished.
-    std::unique_ptr<WorkerThread> backThread;
-
-    // Cache of eroded difference images, one slot per pen size 2 to 6.
-    ImageRef sketchimg2, sketchimg3, sketchimg4, sketchimg5, sketchimg6;
-    bool bskt2 = false, bskt3 = false, bskt4 = false, bskt5 = false, bskt6 = false;
-    // Stage pictures kept between passes, and the last finished picture.
-    ImageRef pensizeimg, pencolorimg, bgcolorimg, moistureimg, colorizeimg, backgroundimg, classicimg;
     // The next pass must compute the pen-size stage afresh. Set by the pen size, a reset and a
     // load; read and cleared in one step by the pass. The worker sets it again when the pen
     // size it goes on to render differs from the one it rendered.
     std::atomic<bool> isPensize{true};
 
-    // Held by every render of this engine, the preview pass and the full-size render alike;
-    // whoever replaces cached pictures outside a render holds it too.
-    std::mutex renderLock;
-    std::mutex argumentsLock;
+    // The parameters, under argumentsLock; a worker copies them as its snapshot.
+    SketchArguments arguments() const;
+    void setArguments(const SketchArguments& values);
+    // A copy of the cached pictures, taken between renders (under renderLock).
+    SketchCache cachedImages() const;
+    // Keeps this engine's renders from running while the returned lock is held: a running one
+    // is waited for, the next one waits. For whoever must see the engine between renders.
+    [[nodiscard]] std::unique_lock<std::mutex> holdRenders() const;
+    // Whether the most recent worker is still running. Main thread.
+    bool workerIsRunning() const;
 
     // Wake: defaults, and the two notifications.
     void awakeFromNib();
@@ -120,8 +124,12 @@ public:
     bool isBackgroundColor();
 
     // Makes sure a worker renders the current parameters, with the busy state on. Nothing
-    // without a photo.
+    // without a photo, and nothing once stopped.
     void startThread();
+    // For the end of the application, before any view goes: waits for the running worker to
+    // end, starts none afterwards and drops the reactions to what it posted, so that nothing
+    // of the engine reaches a view once it returns. Main thread.
+    void stopThread();
     // The worker's body: passes until a pass's snapshot equals the current parameters.
     void updateSketchArguments();
     // Reactions, on the main thread.
@@ -195,13 +203,28 @@ public:
     static std::mutex& morphologyLock();
 
 private:
+    // The most recent worker. Idle from creation, so the first request finds it finished.
+    std::unique_ptr<WorkerThread> backThread;
+
+    // Cache of eroded difference images, one slot per pen size 2 to 6.
+    ImageRef sketchimg2, sketchimg3, sketchimg4, sketchimg5, sketchimg6;
+    bool bskt2 = false, bskt3 = false, bskt4 = false, bskt5 = false, bskt6 = false;
+    // Stage pictures kept between passes, and the last finished picture.
+    ImageRef pensizeimg, pencolorimg, bgcolorimg, moistureimg, colorizeimg, backgroundimg, classicimg;
+
+    // Held by every render of this engine, the preview pass and the full-size render alike;
+    // whoever replaces or reads cached pictures outside a render holds it too.
+    mutable std::mutex renderLock;
+    mutable std::mutex argumentsLock;
+    SketchArguments arguments_; // under argumentsLock once a worker may run
+
     bool photoLoaded() const;
     bool classicShown() const;
     // A render-starting change: asks for a render and marks unsaved changes.
     void renderChange();
     template <class F> void changeArguments(F&& change) {
         std::lock_guard<std::mutex> lock(argumentsLock);
-        change(arguments);
+        change(arguments_);
     }
     // Turns every cached picture until it matches the model's quarter turns. Under renderLock.
     void catchUpRotation();
@@ -223,6 +246,7 @@ private:
     std::optional<ComposedFrom> composedFrom_;
 
     bool workerRendering_ = false; // under argumentsLock; false from the last comparison on
+    bool stopped_ = false;         // under argumentsLock; set by stopThread
     int unfinishedWorkers_ = 0;    // started workers whose finish reaction has not run yet
     int cacheRotationTimes_ = 0;   // the model's quarter turns the cache matches; under renderLock
     ObserverToken observing_{this};

@@ -3,10 +3,9 @@
 // widgets implement them; tests wire recording fakes. An engine skips every call through an
 // outlet that is not wired (nullptr), and reads zero, false or no colour from it.
 //
-// Every call comes from the main thread, with one exception: the preset engine's preview
-// render asks ModeQuery::isClassicModel on its worker thread, so that answer must be safe to
-// read from any thread (the mode buttons are disabled while a worker runs, so it does not
-// change under a render).
+// Every call comes from the main thread: a worker never calls an outlet. What a worker needs
+// to know of a view (the preset engine: whether the classic effect is shown) is read on the
+// main thread when the render is asked for and handed to the worker with its parameters.
 
 #include "platform/appkit/Color.h"
 

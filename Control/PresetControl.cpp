@@ -12,7 +12,7 @@ const char* const kFinish = "threadDidFinish";
 
 // A display image sized so that drawing over all of it gives pixelWidth x pixelHeight pixels.
 DisplayImageRef canvasImage(int pixelWidth, int pixelHeight, double scale) {
-    return DisplayImage::create({pixelWidth / scale, pixelHeight / scale});
+    return DisplayImage::createForPixels(pixelWidth, pixelHeight, scale);
 }
 
 Rect wholeCanvas(const DisplayImage& image) { return {0, 0, image.size().width, image.size().height}; }
@@ -57,6 +57,22 @@ void PresetControl::setArguments(const PresetArguments& values) {
     arguments_ = values;
 }
 
+PresetPictures PresetControl::pictures() const {
+    std::lock_guard<std::mutex> render(renderLock_);
+    return {mbanImgRef, maskImgRef, backgroundImgRef, presetImgRef};
+}
+
+void PresetControl::setMbanImgRef(const ImageRef& mask) {
+    std::lock_guard<std::mutex> render(renderLock_);
+    mbanImgRef = mask;
+}
+
+void PresetControl::noteMode() {
+    const bool classic = browserView && browserView->isClassicModel();
+    std::lock_guard<std::mutex> lock(argumentsLock_);
+    classicShown_ = classic;
+}
+
 double PresetControl::scale() const {
     const double s = sketchModel ? sketchModel->scale() : 0;
     return s > 0 ? s : 1.0;
@@ -94,9 +110,28 @@ ImageRef PresetControl::colorControlsFromImage(const ImageRef& image, double bri
     return colorControls(image, float(brightness), float(contrast));
 }
 
-void PresetControl::addBackgroundAndMask() { addBackgroundAndMask(arguments()); }
+void PresetControl::addBackgroundAndMask() {
+    noteMode();
+    PresetArguments args;
+    bool classic = false;
+    {
+        std::lock_guard<std::mutex> lock(argumentsLock_);
+        args = arguments_;
+        classic = classicShown_;
+    }
+    addBackgroundAndMask(args, classic);
+}
 
 void PresetControl::addBackgroundAndMask(const PresetArguments& args) {
+    bool classic = false;
+    {
+        std::lock_guard<std::mutex> lock(argumentsLock_);
+        classic = classicShown_;
+    }
+    addBackgroundAndMask(args, classic);
+}
+
+void PresetControl::addBackgroundAndMask(const PresetArguments& args, bool classicShown) {
     std::lock_guard<std::mutex> render(renderLock_);
     const int turns = sketchModel ? sketchModel->rotationTimes() : 0;
     const ImageRef grey = sketchModel ? sketchModel->grayscaleImgRef() : nullptr;
@@ -120,16 +155,17 @@ void PresetControl::addBackgroundAndMask(const PresetArguments& args) {
     presetImgRef = colorControlsFromImage(composite, args.brightness, args.contrast);
 
     // While the classic effect is shown the model's picture is the classic engine's.
-    if (browserView && browserView->isClassicModel()) return;
-    sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(presetImgRef, int(sketchModel->scale())));
+    if (classicShown) return;
+    sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(presetImgRef, scale()));
 }
 
 void PresetControl::updatePresetImage() {
+    noteMode(); // a worker that renders on takes the switch at its next comparison
     {
         std::lock_guard<std::mutex> render(renderLock_);
         catchUpRotation();
         if (!presetImgRef || !sketchModel) return;
-        sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(presetImgRef, int(sketchModel->scale())));
+        sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(presetImgRef, scale()));
     }
     if (sketchView) sketchView->setImageView();
 }
@@ -303,9 +339,11 @@ void PresetControl::setBackgroundImageFromPath(const std::string& path) {
 bool PresetControl::photoLoaded() const { return sketchModel && sketchModel->grayscaleImgRef(); }
 
 void PresetControl::startThread() {
+    noteMode(); // a running worker takes it with the change at its next comparison
     if (!photoLoaded()) return;
     {
         std::lock_guard<std::mutex> lock(argumentsLock_);
+        if (stopped_) return;
         if (workerRendering_) return; // the running worker takes the change at its next comparison
         workerRendering_ = true;
     }
@@ -324,20 +362,39 @@ void PresetControl::startThread() {
 
 void PresetControl::updatePresetArguments() {
     {
-        PresetArguments snapshot = arguments(); // let go of before the finish post
+        PresetArguments snapshot; // let go of before the finish post
+        bool classic = false;     // the mode goes with the parameters: a worker asks no view
+        {
+            std::lock_guard<std::mutex> lock(argumentsLock_);
+            snapshot = arguments_;
+            classic = classicShown_;
+        }
         for (bool settled = false; !settled;) {
-            addBackgroundAndMask(snapshot);
+            addBackgroundAndMask(snapshot, classic);
             NotificationCenter::defaultCenter().post(kRefresh, this);
             std::lock_guard<std::mutex> lock(argumentsLock_);
-            settled = arguments_ == snapshot;
-            if (settled)
+            settled = arguments_ == snapshot && classicShown_ == classic;
+            if (settled) {
                 workerRendering_ = false; // from here a request starts a new worker
-            else
+            } else {
                 snapshot = arguments_;
+                classic = classicShown_;
+            }
         }
     }
     NotificationCenter::defaultCenter().post(kFinish, this);
 }
+
+void PresetControl::stopThread() {
+    {
+        std::lock_guard<std::mutex> lock(argumentsLock_);
+        stopped_ = true;
+    }
+    if (presetThread) presetThread->join();
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+bool PresetControl::workerIsRunning() const { return presetThread && presetThread->isExecuting(); }
 
 void PresetControl::refreshView(const Notification&) {
     if (sketchView) sketchView->setImageView();

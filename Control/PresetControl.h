@@ -7,6 +7,9 @@
 // parameters (argumentsLock_), so a worker may render while the main thread changes them. The
 // worker renders until a render's copy equals the current parameters. renderLock_ may be taken
 // before argumentsLock_, never the other way round, and neither is held while posting.
+//
+// A worker calls no view: whether the classic effect is shown, which decides if a preview goes
+// to the model, is read on the main thread at each request and copied with the parameters.
 
 #include "Control/Outlets.h"
 #include "Model/PictureFileCache.h"
@@ -34,6 +37,14 @@ struct PresetArguments {
     bool operator==(const PresetArguments&) const = default;
 };
 
+// The engine's pictures.
+struct PresetPictures {
+    ImageRef mbanImgRef;       // the frame mask, at the file's own size
+    ImageRef maskImgRef;       // the texture at the grey image's size, from the last preview
+    ImageRef backgroundImgRef; // the background at the grey image's size, from the last preview
+    ImageRef presetImgRef;     // the last preview picture
+};
+
 class PresetControl {
 public:
     PresetControl() = default;
@@ -54,18 +65,16 @@ public:
     SliderControl* brightnessSlide = nullptr;
     SliderControl* contrastSlide = nullptr;
 
-    // Pictures, replaced only under the render lock.
-    ImageRef mbanImgRef;        // the frame mask, at the file's own size
-    ImageRef maskImgRef;        // the texture at the grey image's size, from the last preview
-    ImageRef backgroundImgRef;  // the background at the grey image's size, from the last preview
-    ImageRef presetImgRef;      // the last preview picture
-
     bool isUpdatePresetImage = false; // the preset effect has unsaved changes (main thread)
-    // The most recent worker; an idle one from wake on, so the first request finds it finished.
-    std::unique_ptr<WorkerThread> presetThread;
 
     PresetArguments arguments() const;
     void setArguments(const PresetArguments& values);
+    // A copy of the pictures, taken between renders (under the render lock).
+    PresetPictures pictures() const;
+    // Replaces the frame mask that wake read.
+    void setMbanImgRef(const ImageRef& mask);
+    // Whether the most recent worker is still running. Main thread.
+    bool workerIsRunning() const;
 
     // Wake: defaults, the frame mask from the resource folder, an idle worker, the two
     // notifications.
@@ -82,8 +91,12 @@ public:
     void setBackgroundImageFromPath(const std::string& path);
 
     // Makes sure a worker renders the current parameters, with the busy state on. Nothing
-    // without a photo.
+    // without a photo, and nothing once stopped.
     void startThread();
+    // For the end of the application, before any view goes: waits for the running worker to
+    // end, starts none afterwards and drops the reactions to what it posted, so that nothing
+    // of the engine reaches a view once it returns. Main thread.
+    void stopThread();
     // The worker's body: renders until a render's parameters equal the current ones.
     void updatePresetArguments();
     // Reactions, on the main thread.
@@ -106,7 +119,9 @@ public:
     ImageRef colorControlsFromImage(const ImageRef& image, double brightness, double contrast) const;
 
     // The preview from the model's grey image; kept as presetImgRef and handed to the model
-    // while the preset effect is shown. Without arguments it renders the current parameters.
+    // while the preset effect is shown. Without arguments (main thread) it renders the current
+    // parameters in the mode the settings panel shows now; with them, in the mode of the
+    // latest request.
     void addBackgroundAndMask();
     void addBackgroundAndMask(const PresetArguments& args);
     // Shows the last preview picture.
@@ -126,6 +141,18 @@ public:
 
 private:
     double scale() const;
+    // Main thread: records whether the settings panel shows the classic effect, for the
+    // renders that follow.
+    void noteMode();
+    void addBackgroundAndMask(const PresetArguments& args, bool classicShown);
+
+    // Pictures, replaced only under the render lock.
+    ImageRef mbanImgRef;
+    ImageRef maskImgRef;
+    ImageRef backgroundImgRef;
+    ImageRef presetImgRef;
+    // The most recent worker; an idle one from wake on, so the first request finds it finished.
+    std::unique_ptr<WorkerThread> presetThread;
 
     bool photoLoaded() const;
     // Turns presetImgRef until it matches the model's quarter turns. Under renderLock_.
@@ -139,8 +166,10 @@ private:
     PictureFileCache texturePictures_, backgroundPictures_;
     mutable std::mutex argumentsLock_;
     PresetArguments arguments_;
+    bool classicShown_ = false;    // under argumentsLock_; the mode at the latest request
     bool workerRendering_ = false; // under argumentsLock_; false from the last comparison on
-    std::mutex renderLock_;
+    bool stopped_ = false;         // under argumentsLock_; set by stopThread
+    mutable std::mutex renderLock_;
     int presetRotationTimes_ = 0; // the model's quarter turns presetImgRef matches; under renderLock_
     int unfinishedWorkers_ = 0;   // started workers whose finish reaction has not run yet
     ObserverToken observing_{this};

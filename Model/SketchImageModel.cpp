@@ -91,9 +91,14 @@ Size SketchImageModel::updateSize(Size box, Size other) const {
     return {bw, sh * bw / sw};
 }
 
+// A canvas of the picture's pixel size divided by pointScale, at the display scale.
+static DisplayImageRef canvasLike(const ImageRef& picture, double pointScale, double displayScale) {
+    return DisplayImage::create({imageWidth(picture) / pointScale, imageHeight(picture) / pointScale}, displayScale);
+}
+
 // Difference over white inverts the grey.
-static DisplayImageRef createDifferenceDisplayImage(const ImageRef& grey, double pointScale) {
-    auto difference = DisplayImage::create({imageWidth(grey) / pointScale, imageHeight(grey) / pointScale});
+static DisplayImageRef createDifferenceDisplayImage(const ImageRef& grey, double pointScale, double displayScale) {
+    auto difference = canvasLike(grey, pointScale, displayScale);
     if (FocusScope focus(*difference); focus) {
         const Rect all{0, 0, difference->size().width, difference->size().height};
         focus->setFillColor({1, 1, 1, 1});
@@ -105,8 +110,9 @@ static DisplayImageRef createDifferenceDisplayImage(const ImageRef& grey, double
 }
 
 void SketchImageModel::buildGrayscaleAndDifference(const ImageRef& source, double pointScale) {
+    const double displayScale = scale();
     // Luminosity over opaque black gives the photo's grey.
-    auto grey = DisplayImage::create({imageWidth(source) / pointScale, imageHeight(source) / pointScale});
+    auto grey = canvasLike(source, pointScale, displayScale);
     if (FocusScope focus(*grey); focus) {
         const Rect all{0, 0, grey->size().width, grey->size().height};
         focus->fillRect(all);
@@ -115,11 +121,13 @@ void SketchImageModel::buildGrayscaleAndDifference(const ImageRef& source, doubl
     }
     updateGrayscaleImage(grey);
     const ImageRef g = createCGImageFromNSImage(grey);
-    updateDifferenceImage(createDifferenceDisplayImage(g, pointScale));
+    updateDifferenceImage(createDifferenceDisplayImage(g, pointScale, displayScale));
 }
 
 void SketchImageModel::initAllImages() {
     setRotationTimes(0);
+    // The document's scale: every picture of this photo is made at it, on any thread, until
+    // the next load, whatever the screen does meanwhile.
     setScale(screenScaleFactor());
     const double s = scale();
 
@@ -133,7 +141,7 @@ void SketchImageModel::initAllImages() {
         work = createScaledCGImage(src, float(fitted.width), float(fitted.height));
     }
 
-    const DisplayImageRef disp = createNSImageFromCGImageInScale(work, int(s));
+    const DisplayImageRef disp = createNSImageFromCGImageInScale(work, s);
     updateOriginImage(disp);
     updateCurrentImage(disp);
     updateImageBili();
@@ -142,7 +150,7 @@ void SketchImageModel::initAllImages() {
 
 void SketchImageModel::makeOriginImage() {
     const ImageRef photo = createImageFromPath(imagepath());
-    const DisplayImageRef disp = createNSImageFromCGImage(photo);
+    const DisplayImageRef disp = createNSImageFromCGImage(photo, scale());
     updateOriginImage(disp);
     updateCurrentImage(disp);
 }
@@ -152,7 +160,7 @@ void SketchImageModel::makeGrayscaleImage() {
 }
 
 void SketchImageModel::makeDifferenceImage() {
-    updateDifferenceImage(createDifferenceDisplayImage(grayscaleImgRef(), 1.0));
+    updateDifferenceImage(createDifferenceDisplayImage(grayscaleImgRef(), 1.0, scale()));
 }
 
 DisplayImageRef SketchImageModel::rotationImageFromCGImage(const ImageRef& image, double angle) const {

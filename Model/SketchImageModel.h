@@ -48,6 +48,9 @@ public:
     void setImageWHBili(double ratio);
     double rotationAngle() const;
     void setRotationAngle(double angle);
+    // The display scale of the document's pictures: read from the screen (on the main thread)
+    // at creation and at each load, then fixed for that photo. Every canvas of the model and
+    // the engines is made at it, so pictures keep their pixel sizes whatever the screen does.
     double scale() const;
     void setScale(double scale);
     int rotationTimes() const;

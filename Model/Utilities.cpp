@@ -19,26 +19,22 @@ ImageRef createCGImageFromNSImage(const DisplayImageRef& image) {
     return image->backing();
 }
 
-// Draws the picture over a new display image of the given point size.
-static DisplayImageRef drawnDisplayImage(const ImageRef& image, Size points) {
-    auto disp = DisplayImage::create(points);
+// Draws the picture over the whole of a new display image.
+static DisplayImageRef drawnDisplayImage(const ImageRef& image, DisplayImageRef disp) {
     if (!image) return disp;
     FocusScope focus(*disp);
-    if (focus) focus->drawImage(image, {0, 0, points.width, points.height});
+    if (focus) focus->drawImage(image, {0, 0, disp->size().width, disp->size().height});
     return disp;
 }
 
-DisplayImageRef createNSImageFromCGImageInScale(const ImageRef& image, int scale) {
+DisplayImageRef createNSImageFromCGImageInScale(const ImageRef& image, double scale) {
     if (!image) return DisplayImage::create();
-    const uint64_t s = scale < 1 ? 1 : uint64_t(scale);
-    const uint64_t p = uint64_t(image->width()) / s;
-    const uint64_t q = uint64_t(image->height()) / s;
-    return drawnDisplayImage(image, {double(p), double(q)});
+    return drawnDisplayImage(image, DisplayImage::createForPixels(image->width(), image->height(), scale));
 }
 
-DisplayImageRef createNSImageFromCGImage(const ImageRef& image) {
+DisplayImageRef createNSImageFromCGImage(const ImageRef& image, double scale) {
     if (!image) return DisplayImage::create();
-    return drawnDisplayImage(image, {double(image->width()), double(image->height())});
+    return drawnDisplayImage(image, DisplayImage::create({double(image->width()), double(image->height())}, scale));
 }
 
 // Redraws the picture into a bitmap of the given layout and row length, the picture stretched
@@ -156,8 +152,8 @@ ImageRef createThumbnailFromNSImage(const DisplayImageRef& image, float factor) 
 }
 
 DisplayImageRef createTurnedDisplayImage(const ImageRef& image, double angle, double scale) {
-    const double w = imageWidth(image) / scale, h = imageHeight(image) / scale;
-    auto disp = DisplayImage::create({h, w});
+    auto disp = DisplayImage::createForPixels(imageHeight(image), imageWidth(image), scale);
+    const double w = disp->size().height, h = disp->size().width;
     FocusScope focus(*disp);
     if (!focus) return disp;
     focus->translate(0, w);
@@ -184,8 +180,8 @@ ImageRef createTurnedImage(const ImageRef& image, int quarterTurns) {
 }
 
 DisplayImageRef createMirroredDisplayImage(const ImageRef& image, bool vertical, double scale) {
-    const double w = imageWidth(image) / scale, h = imageHeight(image) / scale;
-    auto disp = DisplayImage::create({w, h});
+    auto disp = DisplayImage::createForPixels(imageWidth(image), imageHeight(image), scale);
+    const double w = disp->size().width, h = disp->size().height;
     FocusScope focus(*disp);
     if (!focus) return disp;
     if (vertical)

@@ -17,9 +17,11 @@
 ImageRef createImageFromPath(const std::string& path);
 // The pixels of a display image: its backing, or nothing for one never drawn on or of 0 x 0.
 ImageRef createCGImageFromNSImage(const DisplayImageRef& image);
-// A display image of (W div s) x (H div s) points with the picture stretched over it. An absent
-// picture gives a 0 x 0 display image. s below 1 counts as 1.
-DisplayImageRef createNSImageFromCGImageInScale(const ImageRef& image, int scale);
+// The picture handed over as a display image at scale s: W/s x H/s points backed by exactly the
+// picture's W x H pixels, at any scale (a whole-number rule would enlarge every picture by the
+// fraction at 1.25 or 1.5). An absent picture gives a 0 x 0 display image; s that is not a
+// positive number counts as 1.
+DisplayImageRef createNSImageFromCGImageInScale(const ImageRef& image, double scale);
 // A copy in the working layout with rows of exactly 4 x width bytes, or nothing.
 ImageRef createARGBImageFromCGImage(const ImageRef& image);
 // The picture stretched to w x h (possibly fractional) in the working layout, floor(w) x
@@ -46,8 +48,9 @@ ImageRef createImageFromBundle(const std::string& name);
 // Write a PNG / a JPEG at quality 0.8; report a failure on standard error. Answer 1.
 int saveImagepng(const ImageRef& image, const std::string& path);
 int saveImagejpg(const ImageRef& image, const std::string& path);
-// A display image of W x H points (one point per pixel) with the picture drawn over it.
-DisplayImageRef createNSImageFromCGImage(const ImageRef& image);
+// A display image of W x H points (one point per pixel) at scale s with the picture drawn over
+// it, backed by W*s x H*s pixels.
+DisplayImageRef createNSImageFromCGImage(const ImageRef& image, double scale);
 // An 8-bit grey copy (rows padded to 16 bytes), or nothing.
 ImageRef createGrayImageFromCGImage(const ImageRef& image);
 ImageRef createImageFromPathUncached(const std::string& path);

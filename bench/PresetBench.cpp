@@ -79,7 +79,7 @@ struct Engine {
         model.setImagepath(files().photo);
         model.initAllImages();
         engine.sketchModel = &model;
-        engine.mbanImgRef = createImageFromPath(files().mask);
+        engine.setMbanImgRef(createImageFromPath(files().mask));
         engine.setArguments({0.9, 0.1, 1.2, files().texture, files().background});
     }
 };
@@ -88,7 +88,7 @@ void BM_PresetPreview_1500x1125(benchmark::State& state) {
     Engine e;
     for (auto _ : state) {
         e.engine.addBackgroundAndMask();
-        benchmark::DoNotOptimize(e.engine.presetImgRef);
+        benchmark::DoNotOptimize(e.engine.pictures().presetImgRef);
     }
 }
 BENCHMARK(BM_PresetPreview_1500x1125)->Unit(benchmark::kMillisecond)->UseRealTime();

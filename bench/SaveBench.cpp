@@ -50,7 +50,7 @@ struct Loaded {
         classic.sketchModel = &model;
         preset.sketchModel = &model;
         const std::string resources = resourcePath();
-        preset.mbanImgRef = createImageFromPath(resources + "/mask.jpg");
+        preset.setMbanImgRef(createImageFromPath(resources + "/mask.jpg"));
         preset.setArguments({0.9, 0.1, 1.2, resources + "/SketchMask.bundle/01-paper-grain.jpg",
                              resources + "/SketchBg.bundle/02-cream-laid.jpg"});
         preset.addBackgroundAndMask();

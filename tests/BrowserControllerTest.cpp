@@ -546,11 +546,11 @@ TEST_F(BrowserTest, ChoicesRenderTheEffectsWithTheChosenPictures) {
     SketchArguments args = b->classic.arguments();
     ASSERT_FALSE(args.isBackgroundColor);
     ASSERT_EQ(args.bgImagepath, joined(bg, "03-red.png"));
-    EXPECT_TRUE(samePixels(b->classic.engine.classicimg, b->classic.freshRender(args)));
-    EXPECT_TRUE(samePixels(b->model.currentImgRef(), b->classic.engine.classicimg));
+    EXPECT_TRUE(samePixels(b->classic.engine.cachedImages().classicimg, b->classic.freshRender(args)));
+    EXPECT_TRUE(samePixels(b->model.currentImgRef(), b->classic.engine.cachedImages().classicimg));
     SketchArguments plain = args;
     plain.isBackgroundColor = true;
-    EXPECT_FALSE(samePixels(b->classic.engine.classicimg, b->classic.freshRender(plain)));
+    EXPECT_FALSE(samePixels(b->classic.engine.cachedImages().classicimg, b->classic.freshRender(plain)));
 
     // The swatch: the colour panel, then a colour picked in it.
     b->classicView.setSelectionIndexes({0}, false);
@@ -561,8 +561,8 @@ TEST_F(BrowserTest, ChoicesRenderTheEffectsWithTheChosenPictures) {
     ASSERT_TRUE(waitUntil([&] { return b->settled(); }));
     args = b->classic.arguments();
     EXPECT_TRUE(args.isBackgroundColor);
-    EXPECT_TRUE(samePixels(b->classic.engine.classicimg, b->classic.freshRender(args)));
-    EXPECT_FALSE(samePixels(b->classic.engine.classicimg, b->classic.freshRender(plain)));
+    EXPECT_TRUE(samePixels(b->classic.engine.cachedImages().classicimg, b->classic.freshRender(args)));
+    EXPECT_FALSE(samePixels(b->classic.engine.cachedImages().classicimg, b->classic.freshRender(plain)));
 
     // A texture and a preset background.
     b->preset.panel.classic = false;
@@ -572,10 +572,10 @@ TEST_F(BrowserTest, ChoicesRenderTheEffectsWithTheChosenPictures) {
     const PresetArguments preset = b->preset.engine.arguments();
     EXPECT_EQ(preset.maskImagepath, grain);
     EXPECT_EQ(preset.bgImagepath, joined(bg, "03-red.png"));
-    EXPECT_TRUE(samePixels(b->preset.engine.presetImgRef, b->preset.freshRender(preset)));
+    EXPECT_TRUE(samePixels(b->preset.engine.pictures().presetImgRef, b->preset.freshRender(preset)));
     PresetArguments other = preset;
     other.bgImagepath = paper;
-    EXPECT_FALSE(samePixels(b->preset.engine.presetImgRef, b->preset.freshRender(other)));
+    EXPECT_FALSE(samePixels(b->preset.engine.pictures().presetImgRef, b->preset.freshRender(other)));
 }
 
 }  // namespace

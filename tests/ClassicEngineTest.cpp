@@ -137,9 +137,10 @@ TEST_P(ErosionCache, FillsOneSlotPerTruncatedPenSize) {
     ImageRef firstSlot3;
     for (double size : c.penSizes) {
         rig.render(size);
-        if (rig.engine.bskt3 && !firstSlot3) firstSlot3 = rig.engine.sketchimg3;
+        const SketchCache cache = rig.engine.cachedImages();
+        if (cache.bskt3 && !firstSlot3) firstSlot3 = cache.sketchimg3;
     }
-    IMEffectController& e = rig.engine;
+    const SketchCache e = rig.engine.cachedImages();
     const bool flags[] = {e.bskt2, e.bskt3, e.bskt4, e.bskt5, e.bskt6};
     const ImageRef images[] = {e.sketchimg2, e.sketchimg3, e.sketchimg4, e.sketchimg5, e.sketchimg6};
     for (int slot = 2; slot <= 6; ++slot) {
@@ -169,12 +170,12 @@ INSTANTIATE_TEST_SUITE_P(ClassicEngine, ErosionCache,
 TEST(ClassicEngine, PassWithoutPhotoChangesNothing) {
     SketchImageModel model;
     IMEffectController engine;
-    engine.updateSketchImage(engine.arguments); // no model wired
+    engine.updateSketchImage(engine.arguments()); // no model wired
     engine.sketchModel = &model;
-    engine.updateSketchImage(engine.arguments); // a model without a photo
+    engine.updateSketchImage(engine.arguments()); // a model without a photo
     EXPECT_TRUE(engine.isPensize) << "the stage is still owed to the first photo";
-    EXPECT_FALSE(engine.pensizeimg);
-    EXPECT_FALSE(engine.classicimg);
+    EXPECT_FALSE(engine.cachedImages().pensizeimg);
+    EXPECT_FALSE(engine.cachedImages().classicimg);
     EXPECT_FALSE(model.currentImgRef());
 }
 
@@ -285,8 +286,9 @@ TEST(ClassicEngine, MoistureMultipliesTheSketchByItsBlur) {
     rig.args.isMoisture = true;
     rig.args.fmoisture = 3;
     rig.render(2);
-    const ImageRef sketch = rig.engine.pensizeimg;
-    const ImageRef moist = rig.engine.moistureimg;
+    const SketchCache first = rig.engine.cachedImages();
+    const ImageRef sketch = first.pensizeimg;
+    const ImageRef moist = first.moistureimg;
     ASSERT_TRUE(sketch && moist);
     ASSERT_EQ(moist->width(), 40);
     ASSERT_EQ(moist->height(), 30);
@@ -302,9 +304,10 @@ TEST(ClassicEngine, MoistureMultipliesTheSketchByItsBlur) {
 
     rig.args.isMoisture = false;
     rig.engine.updateSketchImage(rig.args);
-    EXPECT_EQ(rig.engine.pensizeimg, sketch) << "the pen-size stage was computed again";
-    EXPECT_EQ(rig.engine.moistureimg, moist);
-    EXPECT_NEAR(rig.engine.bgcolorimg->pixelAt(20, 20).r, sketch->pixelAt(20, 20).r, 1) << "black strokes on white";
+    const SketchCache second = rig.engine.cachedImages();
+    EXPECT_EQ(second.pensizeimg, sketch) << "the pen-size stage was computed again";
+    EXPECT_EQ(second.moistureimg, moist);
+    EXPECT_NEAR(second.bgcolorimg->pixelAt(20, 20).r, sketch->pixelAt(20, 20).r, 1) << "black strokes on white";
 }
 
 // A background picture is stretched under the strokes; one that cannot be read draws nothing.
@@ -325,7 +328,7 @@ TEST(ClassicEngine, BackgroundPictureIsStretchedOrLeftOut) {
     const ImageRef stretched = rig.render(3);
     expectNear(stretched->pixelAt(2, 5), {255, 0, 0, 255}, 2, "left");
     expectNear(stretched->pixelAt(17, 5), {0, 0, 255, 255}, 2, "right");
-    EXPECT_EQ(rig.engine.backgroundimg->width(), 20) << "kept at the sketch's size";
+    EXPECT_EQ(rig.engine.cachedImages().backgroundimg->width(), 20) << "kept at the sketch's size";
 
     for (const std::string& path : {bad, std::string(), dir.filePath("missing.png").toStdString()}) {
         rig.args.bgImagepath = path;
@@ -396,7 +399,7 @@ TEST_P(ComposedPicture, IsReusedOnlyForBrightnessAndContrast) {
     rig.setGrey(grey, photo);
     rig.args = args;
     rig.render(args.penSize);
-    const ImageRef composedBefore = rig.engine.bgcolorimg;
+    const ImageRef composedBefore = rig.engine.cachedImages().bgcolorimg;
 
     c.change(args);
     // The pen size stage is made again only when the pen size asks for it, as its setter does.
@@ -408,7 +411,7 @@ TEST_P(ComposedPicture, IsReusedOnlyForBrightnessAndContrast) {
     fresh.args = args;
     fresh.render(args.penSize);
 
-    EXPECT_EQ(rig.engine.bgcolorimg == composedBefore, c.reused);
+    EXPECT_EQ(rig.engine.cachedImages().bgcolorimg == composedBefore, c.reused);
     EXPECT_TRUE(samePixels(rig.model.currentImgRef(), fresh.model.currentImgRef())) << "differs from a first pass";
 }
 
@@ -472,29 +475,8 @@ TEST(ClassicEngine, BrightnessAndContrastApplyToTheComposedPicture) {
         rig.args.bgColor = c.bg;
         const ImageRef out = rig.render(3);
         EXPECT_NEAR(out->pixelAt(5, 5).r, c.expected, 2) << c.brightness << " " << c.contrast;
-        EXPECT_EQ(out->pixelAt(5, 5), rig.engine.classicimg->pixelAt(5, 5));
+        EXPECT_EQ(out->pixelAt(5, 5), rig.engine.cachedImages().classicimg->pixelAt(5, 5));
     }
-}
-
-// At scale 2 every stage keeps the grey image's pixel size; the finished picture loses the odd
-// pixel of each side.
-TEST(ClassicEngine, StagesKeepThePixelSizeAtScaleTwo) {
-    const double saved = screenScaleFactor();
-    setScreenScaleFactor(2.0);
-    Rig rig;
-    rig.model.setScale(2.0);
-    rig.setGrey(greyPicture(21, 15, [](int x, int) { return x < 9 ? 80 : 200; }));
-    rig.args.isMoisture = true;
-    rig.render(2);
-    IMEffectController& e = rig.engine;
-    for (const ImageRef& stage : {e.pensizeimg, e.moistureimg, e.pencolorimg, e.bgcolorimg}) {
-        ASSERT_TRUE(stage);
-        EXPECT_EQ(stage->width(), 21);
-        EXPECT_EQ(stage->height(), 15);
-    }
-    EXPECT_EQ(imageWidth(e.classicimg), 20);
-    EXPECT_EQ(imageHeight(e.classicimg), 14);
-    setScreenScaleFactor(saved);
 }
 
 // ---- The full-size render --------------------------------------------------------------------
@@ -509,7 +491,7 @@ struct SaveRig : Rig {
         model.setImagepath(path);
         model.initAllImages();
         model.setScale(1.0);
-        engine.arguments = args;
+        engine.setArguments(args);
     }
 };
 
@@ -588,22 +570,25 @@ TEST(ClassicSave, LeavesCacheAndModelAlone) {
     rig.load(photoLike(48, 36));
     rig.render(3);
     IMEffectController& e = rig.engine;
-    const std::vector<ImageRef> before = {e.sketchimg2, e.sketchimg3, e.sketchimg4, e.sketchimg5, e.sketchimg6,
-                                          e.pensizeimg, e.pencolorimg, e.bgcolorimg, e.moistureimg,
-                                          e.colorizeimg, e.backgroundimg, e.classicimg};
+    auto pictures = [&] {
+        const SketchCache c = e.cachedImages();
+        return std::vector<ImageRef>{c.sketchimg2, c.sketchimg3, c.sketchimg4, c.sketchimg5, c.sketchimg6,
+                                     c.pensizeimg, c.pencolorimg, c.bgcolorimg, c.moistureimg,
+                                     c.colorizeimg, c.backgroundimg, c.classicimg};
+    };
+    const std::vector<ImageRef> before = pictures();
     const ImageRef current = rig.model.currentImgRef();
     const DisplayImageRef currentImage = rig.model.currentImage();
 
-    e.arguments.penSize = 5;
-    e.arguments.isColorize = true;
+    SketchArguments changed = e.arguments();
+    changed.penSize = 5;
+    changed.isColorize = true;
+    e.setArguments(changed);
     ASSERT_TRUE(e.createSaveSketchImageInWidth(96, 72));
 
-    const std::vector<ImageRef> after = {e.sketchimg2, e.sketchimg3, e.sketchimg4, e.sketchimg5, e.sketchimg6,
-                                         e.pensizeimg, e.pencolorimg, e.bgcolorimg, e.moistureimg,
-                                         e.colorizeimg, e.backgroundimg, e.classicimg};
-    EXPECT_EQ(after, before);
-    EXPECT_FALSE(e.bskt5);
-    EXPECT_TRUE(e.bskt3);
+    EXPECT_EQ(pictures(), before);
+    EXPECT_FALSE(e.cachedImages().bskt5);
+    EXPECT_TRUE(e.cachedImages().bskt3);
     EXPECT_FALSE(e.isPensize);
     EXPECT_EQ(rig.model.currentImgRef(), current);
     EXPECT_EQ(rig.model.currentImage(), currentImage);

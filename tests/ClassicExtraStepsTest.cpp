@@ -164,18 +164,18 @@ TEST(ClassicExtraSteps, BrightnessAndContrastAgainOnTheComposedPicture) {
     for (const Case c : {Case{0.3f, 1.5f}, Case{-0.4f, 0.6f}, Case{0.0f, 1.0f}}) {
         SCOPED_TRACE(std::to_string(c.brightness) + " " + std::to_string(c.contrast));
         Composed r(c.brightness, c.contrast);
-        const ImageRef expected = colorControls(r.engine.bgcolorimg, c.brightness, c.contrast);
+        const ImageRef expected = colorControls(r.engine.cachedImages().bgcolorimg, c.brightness, c.contrast);
         const ImageRef shownBefore = r.model.currentImgRef();
 
         const ImageRef finished = r.engine.updateCurrentImageWithBrightnessAndContrast();
         EXPECT_TRUE(samePixels(finished, expected));
-        EXPECT_EQ(r.engine.classicimg, finished) << "the last finished picture";
+        EXPECT_EQ(r.engine.cachedImages().classicimg, finished) << "the last finished picture";
         EXPECT_EQ(r.model.currentImgRef(), shownBefore) << "not handed to the model";
 
         const int views = r.rig.log.count("view.image");
         r.engine.updateAndDisplayCurrentImage();
         EXPECT_TRUE(samePixels(r.model.currentImgRef(), expected));
-        EXPECT_TRUE(samePixels(r.engine.classicimg, expected));
+        EXPECT_TRUE(samePixels(r.engine.cachedImages().classicimg, expected));
         EXPECT_EQ(r.rig.log.count("view.image"), views + 1);
     }
 }
@@ -189,10 +189,10 @@ TEST(ClassicExtraSteps, FinishedPictureKeepsThePixelSizeAtScaleTwo) {
         Composed r(0.1f, 1.0f);
         ASSERT_EQ(r.model.scale(), 2.0);
         r.engine.updateAndDisplayCurrentImage();
-        EXPECT_EQ(imageWidth(r.engine.classicimg), 24);
-        EXPECT_EQ(imageHeight(r.engine.classicimg), 16);
+        EXPECT_EQ(imageWidth(r.engine.cachedImages().classicimg), 24);
+        EXPECT_EQ(imageHeight(r.engine.cachedImages().classicimg), 16);
         EXPECT_EQ(r.model.currentImage()->size().width, 12);
-        EXPECT_TRUE(samePixels(r.model.currentImgRef(), r.engine.classicimg));
+        EXPECT_TRUE(samePixels(r.model.currentImgRef(), r.engine.cachedImages().classicimg));
     }
     setScreenScaleFactor(saved);
 }
@@ -200,7 +200,7 @@ TEST(ClassicExtraSteps, FinishedPictureKeepsThePixelSizeAtScaleTwo) {
 // Half a second after a rotate click the cache is not turned yet; the picture shown is.
 TEST(ClassicExtraSteps, ShownPictureFollowsATurnNotYetCaughtUp) {
     Composed r(0.2f, 1.2f);
-    const ImageRef composed = r.engine.bgcolorimg;
+    const ImageRef composed = r.engine.cachedImages().bgcolorimg;
     r.model.rotationImage();
     r.model.setRotationTimes(1);
     r.engine.updateAndDisplayCurrentImage();
@@ -228,7 +228,7 @@ TEST(ClassicExtraSteps, NothingComposedChangesNothing) {
         const int views = r.rig.log.count("view.image");
         EXPECT_FALSE(r.engine.updateCurrentImageWithBrightnessAndContrast());
         r.engine.updateAndDisplayCurrentImage();
-        EXPECT_FALSE(r.engine.classicimg);
+        EXPECT_FALSE(r.engine.cachedImages().classicimg);
         EXPECT_EQ(r.model.currentImgRef(), shown);
         EXPECT_EQ(r.rig.log.count("view.image"), views);
     }

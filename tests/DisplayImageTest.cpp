@@ -20,8 +20,7 @@ TEST_F(DisplayImageTest, ScaleFactorFollowsTheScreenUnlessSet) {
 }
 
 TEST_F(DisplayImageTest, AtScaleTwoTheBackingHasTwicePixelsAndKeepsEarlierDrawing) {
-    setScreenScaleFactor(2);
-    DisplayImage img({5, 2.5});
+    DisplayImage img({5, 2.5}, 2.0);
     EXPECT_FALSE(img.backing());
     {
         FocusScope focus(img);
@@ -54,9 +53,38 @@ TEST_F(DisplayImageTest, AtScaleTwoTheBackingHasTwicePixelsAndKeepsEarlierDrawin
 
 TEST_F(DisplayImageTest, EmptyOrUnbackableSizesGiveNoCanvasAndNoBacking) {
     for (Size s : {Size{0, 0}, Size{0, 10}, Size{0.2, 0.2}, Size{-4, 4}, Size{1e12, 10}}) {
-        DisplayImage img(s);
+        DisplayImage img(s, 1.0);
         FocusScope focus(img);
         EXPECT_FALSE(focus) << s.width << " x " << s.height;
         EXPECT_FALSE(img.backing());
     }
 }
+
+// The scale is the display image's own, given when it is made: drawing never asks the screen,
+// so a screen that changes its factor (or a worker thread, which may not ask it) changes no
+// size. A picture drawn over W/s x H/s points comes back as exactly W x H pixels at any scale.
+TEST_F(DisplayImageTest, BackingFollowsItsOwnScaleNeverTheScreens) {
+    struct Case {
+        double scale;
+        int w, h;
+    };
+    for (const Case c : {Case{1, 1500, 1125}, Case{1.25, 1501, 1125}, Case{1.5, 1125, 751}, Case{1.75, 1000, 999},
+                         Case{2, 1125, 751}, Case{3, 64, 49}}) {
+        SCOPED_TRACE(c.scale);
+        for (double screen : {1.0, 2.0, 1.5}) {
+            setScreenScaleFactor(screen);
+            const DisplayImageRef img = DisplayImage::createForPixels(c.w, c.h, c.scale);
+            EXPECT_DOUBLE_EQ(img->size().width, c.w / c.scale);
+            EXPECT_EQ(img->pixelWidth(), c.w);
+            EXPECT_EQ(img->pixelHeight(), c.h);
+            FocusScope focus(*img);
+            ASSERT_TRUE(focus);
+            EXPECT_EQ(focus->pixelWidth(), c.w);
+            EXPECT_EQ(focus->pixelHeight(), c.h);
+            EXPECT_DOUBLE_EQ(focus->scale(), c.scale);
+        }
+    }
+    EXPECT_DOUBLE_EQ(DisplayImage({10, 10}, 0).scale(), 1.0) << "no scale counts as 1";
+    EXPECT_DOUBLE_EQ(DisplayImage({10, 10}, -2).scale(), 1.0);
+}
+

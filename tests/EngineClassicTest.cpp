@@ -65,8 +65,8 @@ TEST_F(EngineClassic, FirstRenderUsesTheDefaultsWithTheBusyStateAroundIt) {
     ASSERT_GE(all.size(), on.size() + off.size());
     EXPECT_EQ(std::vector<std::string>(all.end() - long(off.size()), all.end()), off);
 
-    EXPECT_TRUE(samePixels(engine.classicimg, rig.freshRender(defaults())));
-    EXPECT_TRUE(samePixels(model.currentImgRef(), engine.classicimg));
+    EXPECT_TRUE(samePixels(engine.cachedImages().classicimg, rig.freshRender(defaults())));
+    EXPECT_TRUE(samePixels(model.currentImgRef(), engine.cachedImages().classicimg));
     EXPECT_FALSE(engine.isUpdateSketchImage);
 }
 
@@ -134,7 +134,7 @@ TEST_F(EngineClassic, EachActionRendersUnderItsCondition) {
     rig.panel.classic = true;
     slide(rig.brightness, 0.0f, [&](SliderControl* s) { engine.slideBrightness(s); });
     settle();
-    EXPECT_TRUE(samePixels(engine.classicimg, rig.freshRender(rig.arguments())));
+    EXPECT_TRUE(samePixels(engine.cachedImages().classicimg, rig.freshRender(rig.arguments())));
     EXPECT_EQ(rig.view.shownIdle, 0);
 }
 
@@ -154,7 +154,7 @@ TEST_F(EngineClassic, ResetWithPhotoRestoresDefaultsRendersAndClearsTheFlag) {
     EXPECT_EQ(rig.log.count("browser.reset"), resets + 1);
     expectDefaultControls(rig);
     settle();
-    EXPECT_TRUE(samePixels(engine.classicimg, rig.freshRender(defaults())));
+    EXPECT_TRUE(samePixels(engine.cachedImages().classicimg, rig.freshRender(defaults())));
 }
 
 TEST_F(EngineClassic, UnsavedChangesFlag) {
@@ -181,7 +181,7 @@ TEST_F(EngineClassic, BackgroundHandOverChangesTheNextPassAndStartsNone) {
     loadAndSettle(writeSolid(dir, "plain.png", {128, 128, 128, 255}, 40, 30));
     slide(rig.brightness, 0.0f, [&](SliderControl* s) { engine.slideBrightness(s); });
     settle();
-    auto paper = [&] { return engine.classicimg->pixelAt(20, 15); };
+    auto paper = [&] { return engine.cachedImages().classicimg->pixelAt(20, 15); };
     EXPECT_EQ(paper(), (Pixel{255, 255, 255, 255}));
 
     engine.setBackgroundImageFromPath(writeSolid(dir, "red.png", {255, 0, 0, 255}));
@@ -226,7 +226,7 @@ TEST_F(EngineClassic, ColourObjectIdentityDecidesAnotherPass) {
         ColorRef color = Color::rgba(0.2, 0.6, 0.4);
         const int shown = rig.view.shown;
         {
-            std::lock_guard<std::mutex> holdThePass(engine.renderLock);
+            const auto holdThePass = engine.holdRenders();
             well.value = color;
             deliver(); // held by color, the well and the engine
             waitForSnapshotOf(color, 3);
@@ -246,7 +246,7 @@ TEST_F(EngineClassic, TwoMoistureClicksDuringOnePassLeaveItAsItWas) {
     settle();
     const int shown = rig.view.shown;
     {
-        std::lock_guard<std::mutex> holdThePass(engine.renderLock);
+        const auto holdThePass = engine.holdRenders();
         slide(rig.brightness, 0.1f, [&](SliderControl* s) { engine.slideBrightness(s); });
         waitForSnapshotOf(color, 3);
         engine.isMoisture(&rig.moistureBox);
@@ -267,13 +267,13 @@ TEST_F(EngineClassic, PenSizeSetDuringAPassIsDrawnByTheNext) {
     engine.setPenColor(&rig.pencolor);
     settle();
     {
-        std::lock_guard<std::mutex> holdThePass(engine.renderLock);
+        const auto holdThePass = engine.holdRenders();
         slide(rig.brightness, 0.1f, [&](SliderControl* s) { engine.slideBrightness(s); });
         waitForSnapshotOf(color, 3);
         slide(rig.pensize, 5, [&](SliderControl* s) { engine.setPenSize(s); });
     }
     settle();
-    EXPECT_TRUE(samePixels(engine.classicimg, rig.freshRender(rig.arguments())));
+    EXPECT_TRUE(samePixels(engine.cachedImages().classicimg, rig.freshRender(rig.arguments())));
 }
 
 // Each change comes as soon as the previous pass is shown, that is around the worker's last
@@ -287,7 +287,7 @@ TEST_F(EngineClassic, NoChangeIsLostAroundTheLastComparison) {
         ASSERT_TRUE(waitUntil([&] { return rig.view.shown > shown || rig.idle(); }));
     }
     settle();
-    EXPECT_TRUE(samePixels(engine.classicimg, rig.freshRender(rig.arguments())));
+    EXPECT_TRUE(samePixels(engine.cachedImages().classicimg, rig.freshRender(rig.arguments())));
     EXPECT_EQ(rig.view.shownIdle, 0);
     EXPECT_EQ(rig.log.count("view.stop"), rig.log.count("menu.enable"));
 }
@@ -302,28 +302,28 @@ TEST_F(EngineClassic, PassWithinHalfASecondOfARotation) {
         model.setRotationTimes(model.rotationTimes() + 1);
         slide(rig.brightness, 0.1f * float(click), [&](SliderControl* s) { engine.slideBrightness(s); });
         settle();
-        const ImageRef afterPass = engine.classicimg;
+        const ImageRef afterPass = engine.cachedImages().classicimg;
         EXPECT_TRUE(samePixels(afterPass, rig.freshRender(rig.arguments())));
         engine.rotationForSketchImage(); // the timer
-        EXPECT_EQ(engine.classicimg, afterPass) << "already turned";
+        EXPECT_EQ(engine.cachedImages().classicimg, afterPass) << "already turned";
     }
     // Turned by the timer alone, then shown again on a mode switch.
-    const ImageRef last = engine.classicimg;
+    const ImageRef last = engine.cachedImages().classicimg;
     model.rotationImage();
     model.setRotationTimes(model.rotationTimes() + 1);
     engine.rotationForSketchImage();
     engine.updateClassicImage();
     const ImageRef turned = createCGImageFromNSImage(engine.rotationImageFromCGImage(last, 90));
-    EXPECT_TRUE(samePixels(engine.classicimg, turned));
+    EXPECT_TRUE(samePixels(engine.cachedImages().classicimg, turned));
     EXPECT_TRUE(samePixels(model.currentImgRef(), turned));
     slide(rig.brightness, 0.0f, [&](SliderControl* s) { engine.slideBrightness(s); });
     settle();
-    EXPECT_TRUE(samePixels(engine.classicimg, rig.freshRender(rig.arguments())));
+    EXPECT_TRUE(samePixels(engine.cachedImages().classicimg, rig.freshRender(rig.arguments())));
 }
 
 TEST_F(EngineClassic, SecondLoadNeverShowsTheFirstPhotosPicture) {
     loadAndSettle(writePhoto(dir, "first.png", 40, 30));
-    const ImageRef first = engine.classicimg;
+    const ImageRef first = engine.cachedImages().classicimg;
     engine.updateClassicImage();
     EXPECT_TRUE(samePixels(model.currentImgRef(), first));
 
@@ -331,7 +331,7 @@ TEST_F(EngineClassic, SecondLoadNeverShowsTheFirstPhotosPicture) {
     engine.updateClassicImage(); // the switch to the classic effect at the end of a load
     EXPECT_FALSE(samePixels(model.currentImgRef(), first));
     settle();
-    EXPECT_TRUE(samePixels(engine.classicimg, rig.freshRender(rig.arguments())));
+    EXPECT_TRUE(samePixels(engine.cachedImages().classicimg, rig.freshRender(rig.arguments())));
 }
 
 // A load starts the cache's count of quarter turns again: the previous photo's turns never
@@ -350,12 +350,12 @@ TEST_F(EngineClassic, LoadStartsTheCountOfTurnsAgain) {
         }
         if (c.caughtUp) engine.rotationForSketchImage();
         loadAndSettle(writePhoto(dir, "second.png", 40, 36, 2));
-        const ImageRef rendered = engine.classicimg;
+        const ImageRef rendered = engine.cachedImages().classicimg;
         EXPECT_EQ(imageWidth(rendered), 40);
         EXPECT_TRUE(samePixels(rendered, rig.freshRender(rig.arguments())));
         engine.rotationForSketchImage(); // a late timer
         engine.updateClassicImage();
-        EXPECT_EQ(engine.classicimg, rendered);
+        EXPECT_EQ(engine.cachedImages().classicimg, rendered);
         EXPECT_TRUE(samePixels(model.currentImgRef(), rendered));
     }
 }

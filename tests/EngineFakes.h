@@ -6,6 +6,7 @@
 #include "Control/PresetControl.h"
 #include "Model/SketchImageModel.h"
 #include "Model/Utilities.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/imageio/ImageIO.h"
 #include "TestSupport.h"
 
@@ -18,10 +19,20 @@
 #include <string>
 #include <vector>
 
+// Calls that reached a fake outlet from another thread than the main one. Outlets are views
+// and controls: a worker must never call one (the rig's end checks).
+inline std::atomic<int> outletCallsOffMainThread{0};
+inline void outletCalled() {
+    if (!isMainThread()) ++outletCallsOffMainThread;
+}
+
 // One log for every fake of a rig, so the order of busy-state calls across outlets shows.
 struct EventLog {
     std::vector<std::string> events;
-    void add(const std::string& e) { events.push_back(e); }
+    void add(const std::string& e) {
+        outletCalled();
+        if (isMainThread()) events.push_back(e);
+    }
     int count(const std::string& e) const { return int(std::count(events.begin(), events.end(), e)); }
 };
 
@@ -37,7 +48,10 @@ struct FakePanel : SettingsPanel {
     EventLog& log;
     std::atomic<bool> classic{true}; // the preset worker asks it
     explicit FakePanel(EventLog& l) : log(l) {}
-    bool isClassicModel() const override { return classic; }
+    bool isClassicModel() const override {
+        outletCalled();
+        return classic;
+    }
     void setButtonsUnable() override { log.add("panel.unable"); }
     void setButtonsEnable() override { log.add("panel.enable"); }
 };
@@ -81,15 +95,30 @@ struct FakeBrowser : BackgroundBrowser {
 struct FakeSlider : SliderControl {
     float value = -1000;
     bool enabled = true;
-    void setFloatValue(float v) override { value = v; }
-    float floatValue() const override { return value; }
-    void setEnabled(bool e) override { enabled = e; }
+    void setFloatValue(float v) override {
+        outletCalled();
+        value = v;
+    }
+    float floatValue() const override {
+        outletCalled();
+        return value;
+    }
+    void setEnabled(bool e) override {
+        outletCalled();
+        enabled = e;
+    }
 };
 
 struct FakeCheckBox : CheckBoxControl {
     int value = -1;
-    void setState(int s) override { value = s; }
-    int state() const override { return value; }
+    void setState(int s) override {
+        outletCalled();
+        value = s;
+    }
+    int state() const override {
+        outletCalled();
+        return value;
+    }
 };
 
 struct FakeWell : ColorWellControl {
@@ -97,9 +126,18 @@ struct FakeWell : ColorWellControl {
     ColorRef value;
     bool enabled = false;
     explicit FakeWell(EventLog& l) : log(l) {}
-    void setColor(const ColorRef& c) override { value = c; }
-    ColorRef color() const override { return value; }
-    void setEnabled(bool e) override { enabled = e; }
+    void setColor(const ColorRef& c) override {
+        outletCalled();
+        value = c;
+    }
+    ColorRef color() const override {
+        outletCalled();
+        return value;
+    }
+    void setEnabled(bool e) override {
+        outletCalled();
+        enabled = e;
+    }
     void mouseDown() override { log.add("well.mouseDown"); }
 };
 
@@ -140,8 +178,10 @@ inline std::string writeSolid(const QTemporaryDir& dir, const std::string& name,
     return path;
 }
 
-// The busy-state and view fakes every engine needs.
+// The busy-state and view fakes every engine needs. The rig's engine has gone, its workers
+// with it, by the time this checks that none of them called an outlet.
 struct Outlets {
+    ~Outlets() { EXPECT_EQ(outletCallsOffMainThread.exchange(0), 0) << "a worker called an outlet"; }
     EventLog log;
     FakeButtons tools{log, "tools"};
     FakePanel panel{log};
@@ -186,16 +226,13 @@ struct ClassicRig : Outlets {
         engine.startThread();
     }
     bool idle() const { return !view.spinning; }
-    SketchArguments arguments() {
-        std::lock_guard<std::mutex> lock(engine.argumentsLock);
-        return engine.arguments;
-    }
+    SketchArguments arguments() const { return engine.arguments(); }
     // The picture a new engine makes from the model with these parameters.
     ImageRef freshRender(const SketchArguments& args) {
         IMEffectController fresh;
         fresh.sketchModel = &model;
         fresh.updateSketchImage(args);
-        return fresh.classicimg;
+        return fresh.cachedImages().classicimg;
     }
 };
 
@@ -220,9 +257,9 @@ struct PresetRig : Outlets {
     ImageRef freshRender(const PresetArguments& args) {
         PresetControl fresh;
         fresh.sketchModel = &model;
-        fresh.mbanImgRef = engine.mbanImgRef;
+        fresh.setMbanImgRef(engine.pictures().mbanImgRef);
         fresh.addBackgroundAndMask(args);
-        return fresh.presetImgRef;
+        return fresh.pictures().presetImgRef;
     }
 };
 

@@ -28,14 +28,14 @@ TEST_F(EnginePreset, WakeReadsTheFrameMaskFromTheResourceFolder) {
     setResourcePath(resources.path().toStdString());
     {
         PresetRig withMask(model);
-        ASSERT_TRUE(withMask.engine.mbanImgRef);
-        EXPECT_EQ(withMask.engine.mbanImgRef->width(), 30);
+        ASSERT_TRUE(withMask.engine.pictures().mbanImgRef);
+        EXPECT_EQ(withMask.engine.pictures().mbanImgRef->width(), 30);
     }
     QTemporaryDir empty;
     setResourcePath(empty.path().toStdString());
     {
         PresetRig withoutMask(model);
-        EXPECT_FALSE(withoutMask.engine.mbanImgRef);
+        EXPECT_FALSE(withoutMask.engine.pictures().mbanImgRef);
         EXPECT_EQ(withoutMask.alpha.value, 0.9f);
         EXPECT_EQ(withoutMask.brightness.value, 0.0f);
         EXPECT_EQ(withoutMask.contrast.value, 1.0f);
@@ -91,8 +91,8 @@ TEST_F(EnginePreset, ResetActionRendersTheDefaultsAndKeepsTheFlag) {
     EXPECT_EQ(rig.contrast.value, 1.0f);
     settle();
     EXPECT_TRUE(engine.isUpdatePresetImage);
-    EXPECT_TRUE(samePixels(engine.presetImgRef, rig.freshRender({0.9, 0.0, 1.0, "", ""})));
-    EXPECT_TRUE(samePixels(model.currentImgRef(), engine.presetImgRef)) << "shown while the preset effect is";
+    EXPECT_TRUE(samePixels(engine.pictures().presetImgRef, rig.freshRender({0.9, 0.0, 1.0, "", ""})));
+    EXPECT_TRUE(samePixels(model.currentImgRef(), engine.pictures().presetImgRef)) << "shown while the preset effect is";
     const std::vector<std::string> off = {"panel.enable", "view.stop", "tools.enable", "menu.enable"};
     EXPECT_EQ(std::vector<std::string>(rig.log.events.end() - 4, rig.log.events.end()), off);
     EXPECT_EQ(rig.view.shownIdle, 0);
@@ -101,7 +101,7 @@ TEST_F(EnginePreset, ResetActionRendersTheDefaultsAndKeepsTheFlag) {
 TEST_F(EnginePreset, TurnsTheLastPictureOnlyAsFarAsItLags) {
     rig.panel.classic = false;
     engine.rotationForPresetImage();
-    EXPECT_FALSE(engine.presetImgRef) << "no picture yet: nothing to turn";
+    EXPECT_FALSE(engine.pictures().presetImgRef) << "no picture yet: nothing to turn";
 
     load(writePhoto(dir, "p.png", 48, 30));
     engine.setMaskImageFromPath(writeSolid(dir, "t.png", {220, 200, 180, 255}));
@@ -112,16 +112,33 @@ TEST_F(EnginePreset, TurnsTheLastPictureOnlyAsFarAsItLags) {
     model.setRotationTimes(1);
     slide(rig.alpha, 0.7f, [&](SliderControl* s) { engine.slideAlpha(s); });
     settle();
-    const ImageRef rendered = engine.presetImgRef;
+    const ImageRef rendered = engine.pictures().presetImgRef;
     engine.rotationForPresetImage();
-    EXPECT_EQ(engine.presetImgRef, rendered);
+    EXPECT_EQ(engine.pictures().presetImgRef, rendered);
     EXPECT_TRUE(samePixels(rendered, rig.freshRender(engine.arguments())));
 
     // No render in between: the timer turns it once.
     model.rotationImage();
     model.setRotationTimes(2);
     engine.rotationForPresetImage();
-    EXPECT_TRUE(samePixels(engine.presetImgRef, createCGImageFromNSImage(engine.rotationImageFromCGImage(rendered, 90))));
+    EXPECT_TRUE(samePixels(engine.pictures().presetImgRef, createCGImageFromNSImage(engine.rotationImageFromCGImage(rendered, 90))));
+}
+
+// The worker never asks the settings panel: the mode goes with each request. A switch to the
+// preset effect while a render made for the classic effect runs, with a change after it, must
+// still end with the latest picture shown, whichever pass the switch falls into.
+TEST_F(EnginePreset, SwitchToPresetDuringARenderEndsOnTheLatestPictureShown) {
+    load(writePhoto(dir, "p.png", 360, 270)); // a pass long enough to switch in
+    rig.panel.classic = true;
+    const ImageRef before = model.currentImgRef();
+    slide(rig.alpha, 0.5f, [&](SliderControl* s) { engine.slideAlpha(s); });
+    slide(rig.alpha, 0.6f, [&](SliderControl* s) { engine.slideAlpha(s); });
+    EXPECT_EQ(model.currentImgRef(), before) << "the classic effect is shown";
+    rig.panel.classic = false; // the mode buttons switch, then the engine shows its picture
+    engine.updatePresetImage();
+    settle();
+    const ImageRef shown = model.currentImgRef();
+    EXPECT_TRUE(samePixels(shown, rig.freshRender(engine.arguments())));
 }
 
 // A load lets go of the previous photo's preset picture: the preset effect chosen before the
@@ -152,20 +169,20 @@ TEST_F(EnginePreset, LoadLetsGoOfThePreviousPhotosPicture) {
         window.presetCtrl = &preset.engine;
         photoModel.setImagepath(first);
         window.loadImageSuccess();
-        ASSERT_TRUE(waitUntil([&] { return preset.engine.presetImgRef != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return preset.engine.pictures().presetImgRef != nullptr; }));
         for (int i = 0; i < c.turns; ++i) window.rotation();
         preset.engine.rotationForPresetImage(); // what the rotate clicks' timers do
-        ASSERT_EQ(imageWidth(preset.engine.presetImgRef), c.turns % 2 ? 30 : 48);
+        ASSERT_EQ(imageWidth(preset.engine.pictures().presetImgRef), c.turns % 2 ? 30 : 48);
 
         photoModel.setImagepath(c.readable ? second : broken);
         window.loadImageSuccess();
         const ImageRef shown = photoModel.currentImgRef();
         window.choosePresetModel();
         EXPECT_EQ(photoModel.currentImgRef(), shown) << "a preset picture of the previous photo was shown";
-        EXPECT_FALSE(preset.engine.presetImgRef);
+        EXPECT_FALSE(preset.engine.pictures().presetImgRef);
         if (!c.readable) continue;
-        ASSERT_TRUE(waitUntil([&] { return preset.engine.presetImgRef != nullptr; }));
-        EXPECT_TRUE(samePixels(preset.engine.presetImgRef, preset.freshRender(preset.engine.arguments())));
+        ASSERT_TRUE(waitUntil([&] { return preset.engine.pictures().presetImgRef != nullptr; }));
+        EXPECT_TRUE(samePixels(preset.engine.pictures().presetImgRef, preset.freshRender(preset.engine.arguments())));
     }
 }
 
@@ -183,7 +200,7 @@ TEST(EngineBurst, HundredChangesDuringOnePassCostAtMostOneMorePass) {
             slide(classic.brightness, 0.002f * float(i), [&](SliderControl* s) { classic.engine.slideBrightness(s); });
         ASSERT_TRUE(waitUntil([&] { return classic.idle(); }));
         EXPECT_LE(classic.view.shown - shown, 2) << "classic";
-        EXPECT_TRUE(samePixels(classic.engine.classicimg, classic.freshRender(classic.arguments())));
+        EXPECT_TRUE(samePixels(classic.engine.cachedImages().classicimg, classic.freshRender(classic.arguments())));
     }
     {
         SketchImageModel model;
@@ -195,7 +212,7 @@ TEST(EngineBurst, HundredChangesDuringOnePassCostAtMostOneMorePass) {
             slide(preset.alpha, 0.5f + 0.004f * float(i), [&](SliderControl* s) { preset.engine.slideAlpha(s); });
         ASSERT_TRUE(waitUntil([&] { return preset.idle(); }));
         EXPECT_LE(preset.view.shown, 2) << "preset";
-        EXPECT_TRUE(samePixels(preset.engine.presetImgRef, preset.freshRender(preset.engine.arguments())));
+        EXPECT_TRUE(samePixels(preset.engine.pictures().presetImgRef, preset.freshRender(preset.engine.arguments())));
     }
 }
 

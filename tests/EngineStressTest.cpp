@@ -90,8 +90,8 @@ TEST(EngineStress, ThousandsOfChangesEndOnAFreshRenderOfTheLastParameters) {
     EXPECT_GT(classic.view.shown, 10);
     EXPECT_GT(preset.view.shown, 10);
 
-    EXPECT_TRUE(samePixels(classic.engine.classicimg, classic.freshRender(classic.arguments())));
-    EXPECT_TRUE(samePixels(preset.engine.presetImgRef, preset.freshRender(preset.engine.arguments())));
+    EXPECT_TRUE(samePixels(classic.engine.cachedImages().classicimg, classic.freshRender(classic.arguments())));
+    EXPECT_TRUE(samePixels(preset.engine.pictures().presetImgRef, preset.freshRender(preset.engine.arguments())));
 }
 
 } // namespace

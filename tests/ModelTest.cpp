@@ -109,24 +109,36 @@ TEST(Utilities, ResizeStretchesAndCopyRepacksRows) {
     EXPECT_FALSE(createARGBImageFromCGImage(nullptr));
 }
 
-TEST(Utilities, DisplayConversionFollowsTheCanvasRule) {
-    ScaleGuard two(2.0);
-    auto src = PixelImage::create(1500, 1125, PixelLayout::Native);
-    DisplayImageRef d2 = createNSImageFromCGImageInScale(src, 2);
-    EXPECT_EQ(d2->size(), (Size{750, 562}));
-    ImageRef back = createCGImageFromNSImage(d2);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->width(), 1500);
-    EXPECT_EQ(back->height(), 1124);
+// The hand-over keeps the picture's pixel size at every scale, odd sides and fractional scales
+// included, however often a picture goes back and forth, and whatever the screen's factor.
+TEST(Utilities, DisplayConversionKeepsThePixelSizeAtAnyScale) {
+    struct Case {
+        double scale;
+        int w, h;
+    };
+    for (const Case c : {Case{1, 1500, 1125}, Case{1.25, 1500, 1125}, Case{1.5, 1125, 751}, Case{1.75, 64, 48},
+                         Case{2, 1125, 751}}) {
+        SCOPED_TRACE(c.scale);
+        ScaleGuard screen(c.scale == 1 ? 2.0 : 1.0);
+        auto src = PixelImage::create(c.w, c.h, PixelLayout::Native);
+        src->setPixel(c.w - 1, 0, {255, 0, 0, 255}); // the top right pixel survives each trip
+        ImageRef picture = src;
+        for (int trip = 0; trip < 3; ++trip) {
+            const DisplayImageRef shown = createNSImageFromCGImageInScale(picture, c.scale);
+            EXPECT_DOUBLE_EQ(shown->size().width, c.w / c.scale) << "points: the picture's logical size";
+            EXPECT_DOUBLE_EQ(shown->size().height, c.h / c.scale);
+            picture = createCGImageFromNSImage(shown);
+            ASSERT_TRUE(picture);
+            ASSERT_EQ(picture->width(), c.w) << "trip " << trip;
+            ASSERT_EQ(picture->height(), c.h) << "trip " << trip;
+        }
+        EXPECT_EQ(picture->pixelAt(c.w - 1, 0), (Pixel{255, 0, 0, 255}));
+    }
 
-    setScreenScaleFactor(1.0);
-    DisplayImageRef d1 = createNSImageFromCGImageInScale(src, 1);
-    EXPECT_EQ(d1->size(), (Size{1500, 1125}));
-    EXPECT_EQ(imageHeight(createCGImageFromNSImage(d1)), 1125);
-
+    ScaleGuard one(1.0);
     EXPECT_EQ(createNSImageFromCGImageInScale(nullptr, 1)->size(), (Size{0, 0}));
     EXPECT_FALSE(createCGImageFromNSImage(DisplayImage::create()));
-    EXPECT_FALSE(createCGImageFromNSImage(DisplayImage::create({20, 20})));
+    EXPECT_FALSE(createCGImageFromNSImage(DisplayImage::create({20, 20}, 1.0)));
 }
 
 TEST(Utilities, ExportCanvasStartsZeroAndReportsFailures) {
@@ -223,21 +235,33 @@ TEST_F(ModelTest, GreyIsLuminosityAndDifferenceIsItsInverse) {
     expectNear(model.currentImgRef()->pixelAt(20, 15), 200, 50, 50);
 }
 
-TEST_F(ModelTest, ScaleTwoSizes) {
-    ScaleGuard two(2.0);
+// Every working image has the working copy's pixel size at any scale; the display images are
+// that size in points divided by the scale. The scale is read from the screen at the load and
+// kept for the photo: a later change of the screen's factor changes no picture of it.
+TEST_F(ModelTest, WorkingImagesKeepTheWorkingSizeAtEachScale) {
     QImage photo(1920, 1080, QImage::Format_RGB32);
     photo.fill(qRgb(90, 90, 90));
-    SketchImageModel model;
-    load(model, writePhoto("wide.png", photo));
-    EXPECT_EQ(model.scale(), 2.0);
-    EXPECT_EQ(model.originImage()->size(), (Size{750, 421}));
-    EXPECT_EQ(imageWidth(model.originImgRef()), 1500);
-    EXPECT_EQ(imageHeight(model.originImgRef()), 842);
-    EXPECT_EQ(imageHeight(model.currentImgRef()), 842);
-    EXPECT_EQ(imageWidth(model.grayscaleImgRef()), 1500);
-    EXPECT_EQ(imageHeight(model.grayscaleImgRef()), 843);
-    EXPECT_EQ(imageHeight(model.differenceImgRef()), 843);
-    EXPECT_EQ(model.imageWHBili(), 1.7814726829528809);
+    const std::string wide = writePhoto("wide.png", photo);
+    for (double s : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        SCOPED_TRACE(s);
+        ScaleGuard screen(s);
+        SketchImageModel model;
+        load(model, wide);
+        EXPECT_EQ(model.scale(), s);
+        setScreenScaleFactor(s == 2.0 ? 1.0 : 2.0); // after the load: the photo keeps its scale
+        model.rotationImage();
+        model.rotationImage();
+        model.flipHorizonImage();
+        EXPECT_EQ(model.scale(), s);
+        EXPECT_DOUBLE_EQ(model.originImage()->size().width, 1500 / s);
+        EXPECT_DOUBLE_EQ(model.originImage()->size().height, 843 / s);
+        for (const ImageRef& img : {model.originImgRef(), model.currentImgRef(), model.grayscaleImgRef(), model.differenceImgRef()}) {
+            ASSERT_TRUE(img);
+            EXPECT_EQ(img->width(), 1500);
+            EXPECT_EQ(img->height(), 843);
+        }
+        EXPECT_EQ(model.imageWHBili(), 1.7793594598770142);
+    }
 }
 
 TEST_F(ModelTest, UnreadableFilesLeaveTheModelEmptyAndAGoodPhotoLoadsNext) {

@@ -198,18 +198,19 @@ TEST_F(PresetControlTest, PreviewComposesAtTheGreySizeAndShowsItWhilePresetIsSho
                  solidFile(50, 30, QColor(200, 100, 50), "background.png"), 0.1, 1.0);
     engine.addBackgroundAndMask();
 
-    ASSERT_TRUE(engine.presetImgRef);
-    EXPECT_EQ(engine.presetImgRef->width(), 200);
-    EXPECT_EQ(engine.presetImgRef->height(), 100);
-    EXPECT_EQ(imageWidth(engine.maskImgRef), 200);
-    EXPECT_EQ(imageHeight(engine.maskImgRef), 100);
-    EXPECT_EQ(imageWidth(engine.backgroundImgRef), 200);
-    EXPECT_EQ(imageHeight(engine.backgroundImgRef), 100);
+    const PresetPictures p = engine.pictures();
+    ASSERT_TRUE(p.presetImgRef);
+    EXPECT_EQ(p.presetImgRef->width(), 200);
+    EXPECT_EQ(p.presetImgRef->height(), 100);
+    EXPECT_EQ(imageWidth(p.maskImgRef), 200);
+    EXPECT_EQ(imageHeight(p.maskImgRef), 100);
+    EXPECT_EQ(imageWidth(p.backgroundImgRef), 200);
+    EXPECT_EQ(imageHeight(p.backgroundImgRef), 100);
     // Corner: background x texture, brightened by 0.1. Centre: the grey photo covers it, with
     // the background at 20 % over it.
-    EXPECT_TRUE(pixelNear(engine.presetImgRef, 0, 0, {126, 76, 51, 255}, 3));
-    EXPECT_TRUE(pixelNear(engine.presetImgRef, 100, 50, {146, 126, 116, 255}, 3));
-    EXPECT_TRUE(samePixels(model.currentImgRef(), engine.presetImgRef));
+    EXPECT_TRUE(pixelNear(p.presetImgRef, 0, 0, {126, 76, 51, 255}, 3));
+    EXPECT_TRUE(pixelNear(p.presetImgRef, 100, 50, {146, 126, 116, 255}, 3));
+    EXPECT_TRUE(samePixels(model.currentImgRef(), p.presetImgRef));
     EXPECT_EQ(view.shown, 0); // the worker refreshes the view, not the render
 }
 
@@ -227,13 +228,13 @@ TEST_F(PresetControlTest, PreviewLeavesTheModelPictureAloneWhileClassicIsShown) 
 
     mode.classic = true;
     engine.addBackgroundAndMask();
-    ASSERT_TRUE(engine.presetImgRef);
+    ASSERT_TRUE(engine.pictures().presetImgRef);
     EXPECT_EQ(model.currentImgRef(), before);
 
     // Switching to the preset effect shows the picture made meanwhile.
     mode.classic = false;
     engine.updatePresetImage();
-    EXPECT_TRUE(samePixels(model.currentImgRef(), engine.presetImgRef));
+    EXPECT_TRUE(samePixels(model.currentImgRef(), engine.pictures().presetImgRef));
     EXPECT_EQ(view.shown, 1);
 }
 
@@ -259,9 +260,9 @@ TEST_F(PresetControlTest, PreviewLeavesOutPathsShorterThanTwoCharactersAndUnread
         SCOPED_TRACE("texture path \"" + c.path + "\"");
         setArguments(0.0, c.path);
         engine.addBackgroundAndMask();
-        EXPECT_EQ(bool(engine.maskImgRef), c.textured);
+        EXPECT_EQ(bool(engine.pictures().maskImgRef), c.textured);
         // With alpha 0 the picture is the texture alone, or nothing at all.
-        EXPECT_TRUE(pixelNear(engine.presetImgRef, 20, 10, c.textured ? Pixel{128, 128, 128, 255} : kClear));
+        EXPECT_TRUE(pixelNear(engine.pictures().presetImgRef, 20, 10, c.textured ? Pixel{128, 128, 128, 255} : kClear));
     }
     QDir::setCurrent(oldCurrent);
 }
@@ -269,34 +270,19 @@ TEST_F(PresetControlTest, PreviewLeavesOutPathsShorterThanTwoCharactersAndUnread
 TEST_F(PresetControlTest, PreviewWithoutGreyImageChangesNothing) {
     setArguments(0.9, solidFile(10, 10, Qt::red, "texture.png"));
     engine.addBackgroundAndMask();
-    EXPECT_FALSE(engine.presetImgRef);
-    EXPECT_FALSE(engine.maskImgRef);
+    EXPECT_FALSE(engine.pictures().presetImgRef);
+    EXPECT_FALSE(engine.pictures().maskImgRef);
     EXPECT_FALSE(model.currentImgRef());
-}
-
-TEST_F(PresetControlTest, PreviewAtScaleTwoKeepsPixelSizes) {
-    setScreenScaleFactor(2.0);
-    model.setScale(2.0);
-    model.setGrayscaleImgRef(solidImage(201, 101, kWhite));
-    setArguments(0.9, solidFile(10, 10, Qt::gray, "texture.png"), solidFile(10, 10, Qt::blue, "bg.png"));
-    engine.mbanImgRef = solidImage(10, 10, kWhite);
-    engine.addBackgroundAndMask();
-    setScreenScaleFactor(1.0);
-    EXPECT_EQ(imageWidth(engine.presetImgRef), 201);
-    EXPECT_EQ(imageHeight(engine.presetImgRef), 101);
-    // The display image handed over is made at the whole-number scale: one pixel smaller.
-    EXPECT_EQ(imageWidth(model.currentImgRef()), 200);
-    EXPECT_EQ(imageHeight(model.currentImgRef()), 100);
 }
 
 // ---- full-size render ----------------------------------------------------------------------
 
 TEST_F(PresetControlTest, FullSizeRenderHasExactlyTheRequestedSizeAndLeavesTheEngineAlone) {
     loadPhoto(solidFile(150, 100, QColor(90, 160, 30), "photo.png"));
-    engine.mbanImgRef = solidImage(10, 10, kWhite);
+    engine.setMbanImgRef(solidImage(10, 10, kWhite));
     setArguments(0.9, solidFile(10, 10, Qt::gray, "texture.png"), solidFile(10, 10, Qt::blue, "bg.png"));
     engine.addBackgroundAndMask();
-    const ImageRef preset = engine.presetImgRef, texture = engine.maskImgRef, background = engine.backgroundImgRef;
+    const PresetPictures before = engine.pictures();
     const ImageRef current = model.currentImgRef();
 
     for (auto [w, h] : {std::pair{3000, 2000}, {333, 777}, {1, 1}}) {
@@ -310,9 +296,10 @@ TEST_F(PresetControlTest, FullSizeRenderHasExactlyTheRequestedSizeAndLeavesTheEn
     EXPECT_FALSE(engine.createPresetSaveImageInWidth(100, -1));
     EXPECT_FALSE(engine.createPresetSaveImageInWidth(100000, 100000));
 
-    EXPECT_EQ(engine.presetImgRef, preset);
-    EXPECT_EQ(engine.maskImgRef, texture);
-    EXPECT_EQ(engine.backgroundImgRef, background);
+    const PresetPictures after = engine.pictures();
+    EXPECT_EQ(after.presetImgRef, before.presetImgRef);
+    EXPECT_EQ(after.maskImgRef, before.maskImgRef);
+    EXPECT_EQ(after.backgroundImgRef, before.backgroundImgRef);
     EXPECT_EQ(model.currentImgRef(), current);
 }
 
@@ -396,7 +383,7 @@ TEST_F(PresetControlTest, RendersTakeOneConsistentSetOfArguments) {
     for (int i = 0; i < 30; ++i) {
         const ImageRef saved = engine.createPresetSaveImageInWidth(60, 30);
         engine.addBackgroundAndMask();
-        for (const ImageRef& picture : {saved, engine.presetImgRef}) {
+        for (const ImageRef& picture : {saved, engine.pictures().presetImgRef}) {
             ASSERT_TRUE(picture);
             const Pixel centre = picture->pixelAt(30, 15);
             EXPECT_TRUE(centre == kWhite || centre == (Pixel{128, 128, 128, 255})) << show(centre) << (picture == saved ? " saved" : " preview");
@@ -410,14 +397,14 @@ TEST_F(PresetControlTest, UnwiredOutletsAnswerNothing) {
     PresetControl bare;
     bare.addBackgroundAndMask();
     bare.updatePresetImage();
-    EXPECT_FALSE(bare.presetImgRef);
+    EXPECT_FALSE(bare.pictures().presetImgRef);
     EXPECT_FALSE(bare.createPresetSaveImageInWidth(100, 100));
     // Without a settings panel the preview counts as shown.
     bare.sketchModel = &model;
     model.setGrayscaleImgRef(solidImage(20, 10, kWhite));
     bare.setArguments({1.0, 0, 1.0, "", ""});
     bare.addBackgroundAndMask();
-    EXPECT_TRUE(samePixels(model.currentImgRef(), bare.presetImgRef));
+    EXPECT_TRUE(samePixels(model.currentImgRef(), bare.pictures().presetImgRef));
 }
 
 } // namespace

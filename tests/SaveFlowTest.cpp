@@ -126,14 +126,15 @@ struct SaveWindow {
 
     SaveWindow() {
         menu.mainWindow()->show();
-        SketchArguments& a = menu.effectCtl.arguments;
+        SketchArguments a = menu.effectCtl.arguments();
         a.brightness = 0;
         a.contrast = 1;
         a.bgColor = Color::rgba(0.8, 0.25, 0.1);
+        menu.effectCtl.setArguments(a);
         menu.sketchModel.setImagepath(writeHalvesPhoto(dir, 300, 200).toStdString());
         control.loadImageSuccess();
         // Both effects' first pictures: the classic render, and the preset one half a second on.
-        EXPECT_TRUE(waitUntil([&] { return !u.sketchView->isBusy() && menu.presetCtrl.presetImgRef; }));
+        EXPECT_TRUE(waitUntil([&] { return !u.sketchView->isBusy() && menu.presetCtrl.pictures().presetImgRef; }));
     }
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
     // The user picks a format in the pop-up.
@@ -189,6 +190,35 @@ TEST(SaveFlow, ClassicSaveWritesEachFormatAtTheChosenSizeInItsColours) {
         EXPECT_FALSE(w.u.sketchView->isBusy());
         EXPECT_EQ(w.u.tfWidth->parentWidget(), w.fieldsHome);
         EXPECT_EQ(w.u.tfHeight->parentWidget(), w.fieldsHome);
+    }
+}
+
+// At a fractional display scale the size fields propose the working copy's pixel size, actual
+// size shows the picture at it, and a save writes the size the fields say; so it stays after
+// the screen changed its factor since the load.
+TEST(SaveFlow, FractionalScaleProposesTheWorkingSizeAndWritesIt) {
+    struct ScreenScale {
+        ScreenScale() { setScreenScaleFactor(1.5); }
+        ~ScreenScale() { setScreenScaleFactor(0); }
+    } screen;
+    SaveWindow w;
+    EXPECT_EQ(w.u.tfWidth->text(), "300");
+    EXPECT_EQ(w.u.tfHeight->text(), "200");
+    w.control.autualSize();
+    EXPECT_EQ(frame(w.u.sketchView).size(), (Size{300, 200}));
+    for (const double later : {1.5, 2.0}) {
+        SCOPED_TRACE(later);
+        setScreenScaleFactor(later);
+        for (const char* typed : {"", "100"}) {
+            PanelAnswer panel([&](SavePanel&) {
+                EXPECT_EQ(w.u.tfWidth->text(), "300");
+                EXPECT_EQ(w.u.tfHeight->text(), "200");
+                if (*typed) w.typeWidth(typed);
+                return w.path("scaled");
+            });
+            ASSERT_TRUE(w.control.saveToDisk());
+            EXPECT_EQ(QImage(QString::fromStdString(w.path("scaled.jpg"))).size(), *typed ? QSize(100, 66) : QSize(300, 200));
+        }
     }
 }
 
@@ -475,26 +505,24 @@ TEST(SaveFlow, SaveDuringARenderWaitsForThePassThenRenders) {
     SaveWindow w;
     IMEffectController& engine = w.menu.effectCtl;
     Watchdog watchdog("the save during a render");
-    // The worker's pass stops at its erosion, holding the render lock, until the panel runs.
-    std::unique_lock<std::mutex> erosion(IMEffectController::morphologyLock());
     engine.deallocSketchImageRef(); // no cached erosion: the pass must erode
     engine.isPensize = true;
+    // The worker's pass stops at its erosion, inside the render, until the panel runs. Nothing
+    // here takes the render while holding the erosion: the engine takes them the other way.
+    std::unique_lock<std::mutex> erosion(IMEffectController::morphologyLock());
     engine.startThread();
-    ASSERT_TRUE(waitUntil([&] {
-        if (!engine.renderLock.try_lock()) return true;
-        engine.renderLock.unlock();
-        return false;
-    }));
+    // The pass takes the flag once it holds the render.
+    ASSERT_TRUE(waitUntil([&] { return !engine.isPensize; }));
 
     Alerts question(kAlertDefaultReturn);
     PanelAnswer panel([&](SavePanel&) {
-        EXPECT_TRUE(engine.backThread->isExecuting());
+        EXPECT_TRUE(engine.workerIsRunning());
         erosion.unlock();
         return w.path("during");
     });
     EXPECT_TRUE(w.control.windowShouldClose());
     EXPECT_EQ(QImage(QString::fromStdString(w.path("during.jpg"))).size(), QSize(300, 200));
-    EXPECT_TRUE(waitUntil([&] { return engine.backThread->isFinished(); }));
+    EXPECT_TRUE(waitUntil([&] { return !engine.workerIsRunning(); }));
 }
 
 // Text typed in any field of the application, outside the main window too (the save panel's

@@ -47,9 +47,10 @@ struct Engines {
         model.initAllImages();
         model.setScale(1.0);
         classic.sketchModel = &model;
-        SketchArguments& a = classic.arguments;
+        SketchArguments a = classic.arguments();
         a.brightness = 0;
         a.contrast = 1;
+        classic.setArguments(a);
         preset.sketchModel = &model;
         preset.setArguments({1.0, 0.0, 1.0, "", ""}); // the framed grey photo alone, no frame mask
     }

@@ -312,8 +312,8 @@ TEST(ViewsPictureArea, PressAndHoldShowsThePhotoOnlyWhenOneIsLoaded) {
     QApplication::sendEvent(&button, &press);
     EXPECT_EQ(area.picture->image(), nullptr);
 
-    const auto origin = DisplayImage::create({4, 3});
-    const auto current = DisplayImage::create({4, 3});
+    const auto origin = DisplayImage::create({4, 3}, 1.0);
+    const auto current = DisplayImage::create({4, 3}, 1.0);
     area.model.setOriginImage(origin);
     area.model.setOriginImgRef(PixelImage::create(4, 3, PixelLayout::Native));
     area.model.setCurrentImage(current);

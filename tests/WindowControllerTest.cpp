@@ -146,6 +146,9 @@ TEST(WindowController, LoadingAPhotoShowsItFittedWithTheClassicPanel) {
     EXPECT_EQ(frame(w.u.sketchView).size(), (Size{800, 600}));
 
     // Four quarter turns: the count is 4, the frame as it was; the size fields follow each turn.
+    // Rotating waits for the first render, as the disabled rotate button makes the user wait:
+    // a pass begun before a turn hands over an unturned picture.
+    ASSERT_TRUE(waitUntil([&] { return !w.u.sketchView->isBusy(); }, 30000));
     const Rect start = frame(w.u.sketchView);
     for (int turn = 1; turn <= 4; ++turn) {
         w.menu.baseToolControl.rotation();
@@ -297,7 +300,7 @@ TEST(WindowMainMenu, PresetEngineHoldsThePresetBrowsersAndSendsThemNothing) {
     ASSERT_TRUE(waitUntil([&] { return m.maskBrowserCtl._images.size() >= 2 && m.presetBgBrowserCtl._images.size() >= 2; }));
     OpenPanelAnswer panel({writePhoto(dir, "photo.png", 60, 40).toStdString()});
     m.baseToolControl.loadImage();
-    auto idle = [&] { return !w.u.sketchView->isBusy() && m.presetCtrl.presetImgRef; };
+    auto idle = [&] { return !w.u.sketchView->isBusy() && m.presetCtrl.pictures().presetImgRef; };
     ASSERT_TRUE(waitUntil(idle));
     m.baseToolControl.choosePresetModel();
     m.maskBrowserView()->setSelectionIndexes({1}, false);
@@ -307,7 +310,7 @@ TEST(WindowMainMenu, PresetEngineHoldsThePresetBrowsersAndSendsThemNothing) {
     m.presetCtrl.resetArguments(nullptr);
     ASSERT_TRUE(waitUntil(idle));
     m.baseToolControl.rotation();
-    ASSERT_TRUE(waitUntil([&] { return imageWidth(m.presetCtrl.presetImgRef) == 40; }));
+    ASSERT_TRUE(waitUntil([&] { return imageWidth(m.presetCtrl.pictures().presetImgRef) == 40; }));
     EXPECT_EQ(m.maskBrowserView()->selectionIndexes(), IndexSet({1}));
     EXPECT_EQ(m.presetBgBrowserView()->selectionIndexes(), IndexSet({1}));
     EXPECT_EQ(m.presetCtrl.arguments().maskImagepath, m.maskBrowserCtl._images[1]->getPath());

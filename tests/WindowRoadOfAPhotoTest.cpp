@@ -89,7 +89,7 @@ TEST(WindowRoadOfAPhoto, DropRenderSwitchTurnFlipZoomAndClose) {
     EXPECT_TRUE(w.u.settingView->isClassicModel());
 
     // The worker's refresh shows the sketch; its finish brings the controls back.
-    ASSERT_TRUE(waitUntil([&] { return w.idle() && w.menu.effectCtl.classicimg; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return w.idle() && w.menu.effectCtl.cachedImages().classicimg; }, 30000));
     const ImageRef sketch = shown(w);
     ASSERT_TRUE(sketch);
     EXPECT_EQ(sketch->width(), 640);
@@ -99,14 +99,14 @@ TEST(WindowRoadOfAPhoto, DropRenderSwitchTurnFlipZoomAndClose) {
 
     // The preset picture is made half a second after the load, while the classic effect shows,
     // and the switch to the preset effect shows it.
-    ASSERT_TRUE(waitUntil([&] { return w.idle() && w.menu.presetCtrl.presetImgRef; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return w.idle() && w.menu.presetCtrl.pictures().presetImgRef; }, 30000));
     EXPECT_EQ(shown(w)->pixelAt(320, 240), sketch->pixelAt(320, 240)) << "the classic effect stays on view";
     w.u.presetBtn->click();
     EXPECT_FALSE(w.u.settingView->isClassicModel());
     ASSERT_TRUE(waitUntil([&] { return w.idle(); }));
-    EXPECT_EQ(shown(w)->pixelAt(320, 240), w.menu.presetCtrl.presetImgRef->pixelAt(320, 240));
+    EXPECT_EQ(shown(w)->pixelAt(320, 240), w.menu.presetCtrl.pictures().presetImgRef->pixelAt(320, 240));
     w.u.classicBtn->click();
-    EXPECT_EQ(shown(w)->pixelAt(100, 100), w.menu.effectCtl.classicimg->pixelAt(100, 100));
+    EXPECT_EQ(shown(w)->pixelAt(100, 100), w.menu.effectCtl.cachedImages().classicimg->pixelAt(100, 100));
 
     // A slider moved renders again with the new value.
     w.u.brightnessSlide->setDoubleValue(-0.6);

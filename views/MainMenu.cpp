@@ -45,7 +45,11 @@ MainMenu::MainMenu() : window_(std::make_unique<QMainWindow>()), ui_(std::make_u
 }
 
 MainMenu::~MainMenu() {
-    // The window goes first: its views hold outlets to the objects below.
+    // No thread may reach a view once the first one goes: the engines' workers end first, and
+    // what they posted on their way out finds nobody.
+    effectCtl.stopThread();
+    presetCtrl.stopThread();
+    // Then the window: its views hold outlets to the objects below.
     baseToolControl.setWindow(nullptr);
     window_.reset();
 }

@@ -7,7 +7,9 @@
 
 class QWidget;
 
-// What loading the main interface made: every object of it lives as long as this does.
+// What loading the main interface made: every object of it lives as long as this does. It is
+// destroyed after the event loop ends and before the application object; its destruction ends
+// every thread that may reach a view before the first view goes.
 class MainInterface {
 public:
     virtual ~MainInterface() = default;

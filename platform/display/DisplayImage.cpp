@@ -9,7 +9,13 @@
 
 namespace {
 std::atomic<double> scaleOverride{0.0};
+
+// round(points * scale), or -1 when that is no size a canvas can have.
+double backedPixels(double points, double scale) {
+    const double pixels = std::round(points * scale);
+    return pixels >= 0 && pixels <= INT_MAX ? pixels : -1;
 }
+} // namespace
 
 double screenScaleFactor() {
     if (double s = scaleOverride.load(); s > 0) return s;
@@ -20,11 +26,24 @@ double screenScaleFactor() {
 
 void setScreenScaleFactor(double scale) { scaleOverride = scale > 0 ? scale : 0.0; }
 
+DisplayImage::DisplayImage(Size pointSize, double scale)
+    : size_(pointSize), scale_(scale > 0 && std::isfinite(scale) ? scale : 1.0) {}
+
+DisplayImageRef DisplayImage::createForPixels(int pixelWidth, int pixelHeight, double scale) {
+    auto image = std::make_shared<DisplayImage>(Size{}, scale);
+    // W / s * s rounds back to W: the division and the product each lose at most half an ulp.
+    image->size_ = {pixelWidth / image->scale_, pixelHeight / image->scale_};
+    return image;
+}
+
+int DisplayImage::pixelWidth() const { return int(std::max(0.0, backedPixels(size_.width, scale_))); }
+
+int DisplayImage::pixelHeight() const { return int(std::max(0.0, backedPixels(size_.height, scale_))); }
+
 std::unique_ptr<Canvas> DisplayImage::lockFocus() {
-    const double s = screenScaleFactor();
-    const double w = std::round(size_.width * s), h = std::round(size_.height * s);
-    if (!(w >= 1 && h >= 1 && w <= INT_MAX && h <= INT_MAX)) return nullptr;
-    auto canvas = std::make_unique<Canvas>(int(w), int(h), s);
+    const double w = backedPixels(size_.width, scale_), h = backedPixels(size_.height, scale_);
+    if (!(w >= 1 && h >= 1)) return nullptr;
+    auto canvas = std::make_unique<Canvas>(int(w), int(h), scale_);
     if (!canvas->isValid()) return nullptr;
     // Drawing goes on over what was drawn before.
     if (backing_) canvas->drawImage(backing_, {0, 0, canvas->width(), canvas->height()});

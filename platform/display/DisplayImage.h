@@ -1,7 +1,9 @@
 #pragma once
-// The display image (the stand-in for an NSImage): a size in points backed by pixels at the
-// screen's scale factor. A display image of P x Q points that is drawn on is backed by
-// round(P*s) x round(Q*s) pixels, s being screenScaleFactor() at the time of drawing.
+// The display image (the stand-in for an NSImage): a size in points backed by pixels at a
+// scale fixed when it is made. A display image of P x Q points at scale s that is drawn on is
+// backed by round(P*s) x round(Q*s) pixels, so a picture of W x H pixels drawn over a display
+// image of W/s x H/s points keeps exactly its pixel size at any scale, fractional ones
+// included. Drawing never asks the screen: pictures are made on worker threads too.
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PixelImage.h"
@@ -9,7 +11,9 @@
 #include <memory>
 
 // The screen's backing scale factor. Read from Qt's primary screen when a GUI application
-// runs, 1.0 otherwise; tests set it to try scale 2, and 0 goes back to the screen's own.
+// runs, 1.0 otherwise; tests set it to try other scales, and 0 goes back to the screen's own.
+// Main thread only: the document model reads it when it loads a photo and hands the scale it
+// read to every picture of that document.
 double screenScaleFactor();
 void setScreenScaleFactor(double scale);
 
@@ -18,10 +22,21 @@ using DisplayImageRef = std::shared_ptr<DisplayImage>;
 
 class DisplayImage {
 public:
-    explicit DisplayImage(Size pointSize = {}) : size_(pointSize) {}
-    static DisplayImageRef create(Size pointSize = {}) { return std::make_shared<DisplayImage>(pointSize); }
+    // A scale that is not a positive number counts as 1.
+    explicit DisplayImage(Size pointSize = {}, double scale = 1.0);
+    static DisplayImageRef create() { return std::make_shared<DisplayImage>(); }
+    static DisplayImageRef create(Size pointSize, double scale) {
+        return std::make_shared<DisplayImage>(pointSize, scale);
+    }
+    // The display image that shows a picture of pixelWidth x pixelHeight pixels at `scale`:
+    // pixelWidth/scale x pixelHeight/scale points, backed by exactly those pixels.
+    static DisplayImageRef createForPixels(int pixelWidth, int pixelHeight, double scale);
 
     Size size() const { return size_; }
+    double scale() const { return scale_; }
+    // The pixels a drawing on it is backed by: the point size times the scale, rounded.
+    int pixelWidth() const;
+    int pixelHeight() const;
     // What was drawn on it; nullptr while nothing has been drawn or for 0 x 0 points.
     ImageRef backing() const { return backing_; }
 
@@ -34,6 +49,7 @@ public:
 
 private:
     Size size_;
+    double scale_ = 1.0;
     ImageRef backing_;
 };
 

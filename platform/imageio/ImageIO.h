@@ -23,6 +23,41 @@ ImageRef readFirstImageForBox(const std::string& path, int boxWidth, int boxHeig
 // The same from bytes in memory.
 ImageRef readFirstImageFromData(const std::string& bytes);
 
+// Every read opens only regular files (a FIFO or a device is refused before anything opens
+// it), applies the orientation the file records (a phone photo tagged "rotate 90°" comes out
+// upright, and sizes are the upright ones), and accepts a JPEG that lacks only its end marker
+// while refusing one cut inside its picture data.
+
+// Why a read gave no picture.
+enum class ImageReadFailure {
+    None,
+    CannotOpen,  // missing, not permitted, or the reading itself failed
+    NotAPicture, // not a plain file, empty, or content that no reader here knows
+    Incomplete,  // the picture's data stops early or is damaged
+    TooLarge,    // beyond kMaxDecodePixels, or more memory than can be had
+};
+
+struct ImageReadStatus {
+    ImageReadFailure failure = ImageReadFailure::None;
+    // The picture's upright size when its header gave one (the size a TooLarge refers to).
+    int width = 0;
+    int height = 0;
+};
+
+// The reads above, telling why one gave no picture (status may be null).
+ImageRef readFirstImage(const std::string& path, ImageReadStatus* status);
+ImageRef readFirstImageForBox(const std::string& path, int boxWidth, int boxHeight, int* fullWidth,
+                              int* fullHeight, ImageReadStatus* status);
+ImageRef readFirstImageFromData(const std::string& bytes, ImageReadStatus* status);
+// The picture scaled to fit boxWidth x boxHeight, aspect kept, never enlarged, at least one
+// pixel a side; decoded reduced where the format allows (a JPEG's own scaled decoding), so a
+// large photo is never decoded at full size for a thumbnail. An empty box gives nothing.
+ImageRef readFirstImageFittedInto(const std::string& path, int boxWidth, int boxHeight,
+                                  ImageReadStatus* status = nullptr);
+// A sentence for the user that names the file and says in plain words why it gave no picture;
+// empty for a read that did not fail.
+std::string imageReadFailureText(const std::string& path, const ImageReadStatus& status);
+
 enum class ImageFormat { JPEG, TIFF, PNG };
 
 // Writes the picture (any layout; colours unpremultiplied into the file) to path. JPEG takes

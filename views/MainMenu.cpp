@@ -2,6 +2,7 @@
 
 #include "platform/appkit/Autoresizing.h"
 #include "platform/appkit/FloatSlider.h"
+#include "platform/appkit/PictureFile.h"
 #include "views/ClassicBgBrowserView.h"
 #include "views/MaskBrowserView.h"
 #include "views/PresetBgBrowserView.h"
@@ -15,6 +16,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,8 +25,9 @@ namespace {
 void loadButtonIcons(QWidget* root) {
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
         const QVariant name = b->property("resourceIcon");
-        if (name.isValid())
-            b->setIcon(QIcon(QString::fromStdString(resourcePath() + "/") + name.toString()));
+        if (!name.isValid()) continue;
+        const QImage icon = readPictureFile(resourcePath() + "/" + name.toString().toStdString());
+        if (!icon.isNull()) b->setIcon(QIcon(QPixmap::fromImage(icon)));
     }
 }
 

@@ -163,17 +163,32 @@ TEST(WindowController, CancelledOpenPanelHidesTheSpinnerAndKeepsThePhoto) {
     EXPECT_EQ(w.menu.sketchModel.imagepath(), "/kept.jpg");
 }
 
-TEST(WindowController, FileWithoutAPictureLeavesTheAreaReadyForAnotherPhoto) {
+TEST(WindowController, FileWithoutAPictureIsToldAndLeavesTheAreaReadyForAnotherPhoto) {
     QTemporaryDir dir;
     QFile junk(dir.filePath("broken.jpg"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a picture");
     junk.close();
     LoadedWindow w;
-    OpenPanelAnswer panel({junk.fileName().toStdString()});
-    w.menu.baseToolControl.loadImage();
+    const QString fieldBefore = w.u.tfWidth->text();
+    std::vector<Alert> told;
+    setAlertResponder([&](const Alert& a) {
+        told.push_back(a);
+        return kAlertDefaultReturn;
+    });
+    {
+        OpenPanelAnswer panel({junk.fileName().toStdString()});
+        w.menu.baseToolControl.loadImage();
+    }
+    setAlertResponder({});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].messageText, "The photo could not be opened.");
+    EXPECT_EQ(told[0].informativeText,
+              "\"" + junk.fileName().toStdString() + "\" is not a picture file this application can read.");
     EXPECT_EQ(w.menu.sketchModel.originImgRef(), nullptr);
-    EXPECT_EQ(w.u.tfWidth->text(), "0");
+    EXPECT_EQ(w.menu.sketchModel.imagepath(), "");
+    EXPECT_EQ(w.u.tfWidth->text(), fieldBefore);
+    EXPECT_TRUE(w.u.settingView->isHidden());
     // The spinner shown for the open panel stops, so drops and double clicks work again.
     EXPECT_TRUE(w.u.progress->isHidden());
     const QString photo = writePhoto(dir, "next.PNG", 40, 30);

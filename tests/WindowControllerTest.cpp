@@ -3,6 +3,7 @@
 // help pages, and the window as the description makes it.
 #include "Control/BaseToolControl.h"
 #include "platform/appkit/Alert.h"
+#include "platform/appkit/Application.h"
 #include "platform/appkit/Frames.h"
 #include "platform/appkit/OpenPanel.h"
 #include "platform/appkit/Spinner.h"
@@ -19,6 +20,7 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -201,6 +203,35 @@ TEST(WindowController, FileWithoutAPictureIsToldAndLeavesTheAreaReadyForAnotherP
     QApplication::sendEvent(w.u.scrollDocView, &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(imageWidth(w.menu.sketchModel.currentImgRef()), 40);
+}
+
+TEST(WindowController, ScriptedScreenshotEndsTheRunWithoutTheCloseQuestion) {
+    QTemporaryDir dir;
+    const QString photo = writePhoto(dir, "photo.jpg", 320, 240);
+    const QString shot = dir.filePath("shot.png");
+    LoadedWindow w;
+    int asked = 0;
+    // Cancel: a close that asked would keep the window, and the run, going.
+    setAlertResponder([&](const Alert&) {
+        ++asked;
+        return kAlertOtherReturn;
+    });
+    qputenv("DRAWLIGHT_DROP", QFile::encodeName(photo));
+    qputenv("DRAWLIGHT_SCREENSHOT", QFile::encodeName(shot));
+    qputenv("DRAWLIGHT_SCREENSHOT_DELAY", "600");
+    scheduleScriptedRun(w.menu.mainWindow());
+    for (const char* name : {"DRAWLIGHT_DROP", "DRAWLIGHT_SCREENSHOT", "DRAWLIGHT_SCREENSHOT_DELAY"}) qunsetenv(name);
+    // A run that does not end by itself is ended here, with another status.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    deadline.start(10000);
+    const int status = QApplication::exec();
+    setAlertResponder({});
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(w.menu.sketchModel.originImgRef()) << "the photo was dropped first";
+    EXPECT_FALSE(QImage(shot).isNull());
 }
 
 TEST(WindowController, OpeningWithUnsavedPresetChangesAsksFirst) {

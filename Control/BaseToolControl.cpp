@@ -140,9 +140,23 @@ void BaseToolControl::loadImage() {
 }
 
 void BaseToolControl::loadImageSuccess() {
+    // The new photo is read before anything else changes: one that cannot be read is told to
+    // the user, and the photo that was open stays with its effect, settings and unsaved
+    // changes (the engines' caches included).
+    if (sketchModel_) {
+        const std::string path = sketchModel_->imagepath();
+        ImageReadStatus why;
+        if (!sketchModel_->initAllImages(&why)) {
+            if (sketchView) {
+                sketchView->setStopProgress();
+                sketchView->setProgressFrame();
+            }
+            reportUnreadablePhoto(path, why);
+            return;
+        }
+    }
     if (baseToolView) baseToolView->setBaseToolViewFrame();
     if (scrollDocView) scrollDocView->setScrollDocumentViewFrame();
-    if (sketchModel_) sketchModel_->initAllImages();
     const ImageRef current = sketchModel_ ? sketchModel_->currentImgRef() : nullptr;
     setImageWidth(::imageWidth(current));
     setImageHeight(::imageHeight(current));
@@ -153,8 +167,8 @@ void BaseToolControl::loadImageSuccess() {
     if (IMEffectCtrl) IMEffectCtrl->deallocSketchImageRef();
     if (presetCtrl) presetCtrl->deallocPresetImageRef();
     if (sketchView) sketchView->setImageView();
-    // A file that held no picture starts no render, so nothing else would stop the spinner
-    // shown for the open panel, and a turning spinner refuses every drop and double click.
+    // Without a model no render starts, so nothing else would stop the spinner shown for the
+    // open panel, and a turning spinner refuses every drop and double click.
     if (sketchView && !(sketchModel_ && sketchModel_->originImgRef())) sketchView->setStopProgress();
     if (IMEffectCtrl) IMEffectCtrl->startThread();
     // The preset effect's first picture, made while the classic effect is shown.
@@ -164,6 +178,14 @@ void BaseToolControl::loadImageSuccess() {
         browseView->setHidden(false);
     }
     chooseClassicModel();
+}
+
+void BaseToolControl::reportUnreadablePhoto(const std::string& path, const ImageReadStatus& why) {
+    std::string reason = imageReadFailureText(path, why);
+    if (reason.empty())
+        reason = "The picture in \"" + path + "\" is too thin to work on (" + std::to_string(why.width) +
+                 " \u00D7 " + std::to_string(why.height) + " pixels).";
+    showAlert(Alert::Style::Warning, "The photo could not be opened.", reason);
 }
 
 void BaseToolControl::setImageWidth(int width) {

@@ -25,6 +25,7 @@ class QWidget;
 class ScrollDocumentView;
 class SketchImageModel;
 class SketchImageView;
+struct ImageReadStatus;
 
 class BaseToolControl : public QObject {
     Q_OBJECT
@@ -52,7 +53,8 @@ public:
     // Open: the save question when either effect has unsaved changes, the spinner, the open
     // panel; a chosen photo is loaded.
     void loadImage();
-    // The steps that follow every new photo path in the model.
+    // The steps that follow every new photo path in the model. A photo that cannot be read is
+    // told to the user, and the one that was open stays.
     void loadImageSuccess();
 
     void setImageWidth(int width);
@@ -109,6 +111,8 @@ protected:
 private:
     // The save question; answers 1 (Save), 0 (Don't Save) or -1 (Cancel).
     int askToSave();
+    // The alert for a photo that gave no picture: the file and the reason.
+    void reportUnreadablePhoto(const std::string& path, const ImageReadStatus& why);
     void zoomBy(bool zoomingIn);
 
     SketchImageModel* sketchModel_ = nullptr;

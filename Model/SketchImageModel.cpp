@@ -124,28 +124,41 @@ void SketchImageModel::buildGrayscaleAndDifference(const ImageRef& source, doubl
     updateDifferenceImage(createDifferenceDisplayImage(g, pointScale, displayScale));
 }
 
-void SketchImageModel::initAllImages() {
-    setRotationTimes(0);
-    // The document's scale: every picture of this photo is made at it, on any thread, until
-    // the next load, whatever the screen does meanwhile.
-    setScale(screenScaleFactor());
-    const double s = scale();
-
+bool SketchImageModel::initAllImages(ImageReadStatus* why) {
+    // Everything is read and fitted before anything of the open photo is let go.
+    const std::string path = imagepath();
+    ImageReadStatus status;
     ImageRef work;
     {
         // The fit is reckoned from the photo's own size; a JPEG may arrive decoded smaller,
         // never below its fitted size.
         int fullWidth = 0, fullHeight = 0;
-        const ImageRef src = readFirstImageForBox(imagepath(), 1500, 1500, &fullWidth, &fullHeight);
-        const Size fitted = updateSize({1500, 1500}, {double(fullWidth), double(fullHeight)});
-        work = createScaledCGImage(src, float(fitted.width), float(fitted.height));
+        const ImageRef src = readFirstImageForBox(path, 1500, 1500, &fullWidth, &fullHeight, &status);
+        if (src) {
+            const Size fitted = updateSize({1500, 1500}, {double(fullWidth), double(fullHeight)});
+            work = createScaledCGImage(src, float(fitted.width), float(fitted.height));
+        }
+    }
+    if (why) *why = status;
+    if (!work) {
+        std::lock_guard<std::mutex> lock(imagesLock_);
+        imagepath_ = loadedImagepath_;
+        return false;
     }
 
+    setRotationTimes(0);
+    // The document's scale: every picture of this photo is made at it, on any thread, until
+    // the next load, whatever the screen does meanwhile.
+    setScale(screenScaleFactor());
+    const double s = scale();
     const DisplayImageRef disp = createNSImageFromCGImageInScale(work, s);
     updateOriginImage(disp);
     updateCurrentImage(disp);
     updateImageBili();
     buildGrayscaleAndDifference(work, s);
+    std::lock_guard<std::mutex> lock(imagesLock_);
+    loadedImagepath_ = path;
+    return true;
 }
 
 void SketchImageModel::makeOriginImage() {

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+struct ImageReadStatus;
+
 class SketchImageModel {
 public:
     SketchImageModel();
@@ -57,8 +59,12 @@ public:
     void setRotationTimes(int times);
 
     // Reads the photo at imagepath, fits it into 1500 x 1500 pixels and makes the origin,
-    // current, grayscale and difference images.
-    void initAllImages();
+    // current, grayscale and difference images. A photo that gives no working picture changes
+    // nothing: imagepath goes back to the photo whose images the model holds, and everything
+    // made from that photo stays. Answers whether the new photo was taken; why, when it was
+    // not, tells the reader's reason (a failure of None: read, but too thin to fit into the
+    // box as a picture of at least one pixel a side; its size is given).
+    bool initAllImages(ImageReadStatus* why = nullptr);
 
     void updateOriginImage(const DisplayImageRef& image);
     void updateCurrentImage(const DisplayImageRef& image);
@@ -86,6 +92,7 @@ private:
 
     mutable std::mutex imagesLock_;
     std::string imagepath_;
+    std::string loadedImagepath_; // the photo the working images were made from
     DisplayImageRef originImage_, grayscaleImage_, differenceImage_, sketchImage_, currentImage_;
     ImageRef originImgRef_, grayscaleImgRef_, differenceImgRef_, sketchImgRef_, currentImgRef_;
     double imageWHBili_ = 1.0;

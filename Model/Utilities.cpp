@@ -78,10 +78,13 @@ ImageRef createImageFromPathInSize(const std::string& path, int width, int heigh
     const int k = ((quarterTurns % 4) + 4) % 4;
     // Before its turn the picture is stretched to the turned size's sides swapped.
     const int w = k % 2 ? height : width, h = k % 2 ? width : height;
-    int fullWidth = 0, fullHeight = 0;
-    const ImageRef picture = readFirstImageCovering(path, w, h, &fullWidth, &fullHeight);
+    ImageReadStatus status;
+    const ImageRef picture = readFirstImageCovering(path, w, h, nullptr, nullptr, &status);
     if (!picture) {
-        if (refused) *refused = fullWidth > 0 && fullHeight > 0;
+        // A file that is there and holds a picture that cannot be had; a file gone or holding no
+        // picture at all draws nothing, as everywhere else.
+        if (refused)
+            *refused = status.failure == ImageReadFailure::TooLarge || status.failure == ImageReadFailure::Incomplete;
         return nullptr;
     }
     const ImageRef scaled = createScaledCGImage(picture, float(w), float(h));

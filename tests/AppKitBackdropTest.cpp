@@ -1,5 +1,7 @@
 #include "platform/appkit/TiledBackdrop.h"
 
+#include "PictureFileFixtures.h"
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -90,6 +92,31 @@ TEST_F(TiledBackdropPaint, MissingPictureDrawsNothingAndReadPicturesAreKept) {
     ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
     // Decoded once; later paints do not read the file again.
     EXPECT_EQ(paint(path).pixelColor(1, 4), QColor(Qt::blue));
+}
+
+TEST_F(TiledBackdropPaint, TileIsReadUprightAndAFifoDrawsNothing) {
+    // A 40 x 64 quartered tile stored sideways: upright it is 64 x 40, one tile over the view.
+    const std::string phone = (dir.path() + "/phone.jpg").toStdString();
+    QFile f(QString::fromStdString(phone));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(withExifOrientation(jpegBytes(quarteredPicture(40, 64)), 8));
+    f.close();
+    QImage view(64, 40, QImage::Format_ARGB32_Premultiplied);
+    view.fill(Qt::transparent);
+    {
+        QPainter p(&view);
+        paintTiledBackdrop(p, view.size(), phone, view.rect());
+    }
+    const auto got = quarterMiddles(64, 40, [&](int x, int y) { return view.pixel(x, y); });
+    const auto want = uprightQuarters(8);
+    for (int q = 0; q < 4; ++q) EXPECT_TRUE(nearColour(got[q], want[q])) << "quarter " << q;
+
+    // Painting runs on the main thread: a FIFO in a backdrop's place must not be opened.
+    Fifos fifos;
+    const std::string pipe = fifos.make((dir.path() + "/pipe.png").toStdString());
+    QImage painted;
+    EXPECT_TRUE(returnsWithin(3000, [&] { painted = paint(pipe); }, [&] { fifos.release(); }));
+    EXPECT_EQ(painted.pixelColor(0, 0).alpha(), 0);
 }
 
 } // namespace

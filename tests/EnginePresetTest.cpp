@@ -143,25 +143,13 @@ TEST_F(EnginePreset, SwitchToPresetDuringARenderEndsOnTheLatestPictureShown) {
 
 // A load lets go of the previous photo's preset picture: the preset effect chosen before the
 // new photo's first preset render shows nothing of it, however that photo was turned, and
-// the render half a second after the load makes the new one. A file without a picture leaves
-// the preset effect nothing to show.
+// the render half a second after the load makes the new one. (A file without a picture is no
+// load at all: the open photo stays with its pictures.)
 TEST_F(EnginePreset, LoadLetsGoOfThePreviousPhotosPicture) {
     const std::string first = writePhoto(dir, "first.png", 48, 30);
     const std::string second = writePhoto(dir, "second.png", 40, 36, 5);
-    const std::string broken = dir.filePath("broken.png").toStdString();
-    {
-        QFile junk(QString::fromStdString(broken));
-        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-        junk.write("not a picture");
-    }
-    struct Case {
-        const char* name;
-        int turns;      // of the first photo
-        bool readable;  // the second file
-    };
-    for (const Case c : {Case{"unturned", 0, true}, Case{"turned once", 1, true}, Case{"turned three times", 3, true},
-                         Case{"turned once, then a file without a picture", 1, false}}) {
-        SCOPED_TRACE(c.name);
+    for (const int turns : {0, 1, 3}) {
+        SCOPED_TRACE(turns);
         SketchImageModel photoModel;
         PresetRig preset(photoModel);
         BaseToolControl window;
@@ -170,17 +158,16 @@ TEST_F(EnginePreset, LoadLetsGoOfThePreviousPhotosPicture) {
         photoModel.setImagepath(first);
         window.loadImageSuccess();
         ASSERT_TRUE(waitUntil([&] { return preset.engine.pictures().presetImgRef != nullptr; }));
-        for (int i = 0; i < c.turns; ++i) window.rotation();
+        for (int i = 0; i < turns; ++i) window.rotation();
         preset.engine.rotationForPresetImage(); // what the rotate clicks' timers do
-        ASSERT_EQ(imageWidth(preset.engine.pictures().presetImgRef), c.turns % 2 ? 30 : 48);
+        ASSERT_EQ(imageWidth(preset.engine.pictures().presetImgRef), turns % 2 ? 30 : 48);
 
-        photoModel.setImagepath(c.readable ? second : broken);
+        photoModel.setImagepath(second);
         window.loadImageSuccess();
         const ImageRef shown = photoModel.currentImgRef();
         window.choosePresetModel();
         EXPECT_EQ(photoModel.currentImgRef(), shown) << "a preset picture of the previous photo was shown";
         EXPECT_FALSE(preset.engine.pictures().presetImgRef);
-        if (!c.readable) continue;
         ASSERT_TRUE(waitUntil([&] { return preset.engine.pictures().presetImgRef != nullptr; }));
         EXPECT_TRUE(samePixels(preset.engine.pictures().presetImgRef, preset.freshRender(preset.engine.arguments())));
     }

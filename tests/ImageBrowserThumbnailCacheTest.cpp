@@ -1,12 +1,17 @@
 #include "platform/appkit/ImageBrowserThumbnailCache.h"
 
 #include "ImageBrowserTestSupport.h"
+#include "PictureFileFixtures.h"
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -59,6 +64,46 @@ TEST_F(ThumbnailCacheTest, UnreadableFilesGiveNoImage) {
     for (const QString& path : paths) EXPECT_TRUE(decodeImageBrowserThumbnail(path, {75, 75}).isNull()) << path.toStdString();
     EXPECT_TRUE(decodeImageBrowserThumbnail(good, {0, 75}).isNull());
     EXPECT_TRUE(decodeImageBrowserThumbnail(good, {-3, -3}).isNull());
+}
+
+TEST_F(ThumbnailCacheTest, ThumbnailsAreUprightAsTheFileOrientationSays) {
+    const QByteArray stored = jpegBytes(quarteredPicture(400, 300));
+    for (int orientation : {3, 6, 8}) {
+        SCOPED_TRACE(orientation);
+        QFile f(file("phone.jpg"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(withExifOrientation(stored, orientation));
+        f.close();
+        const QImage thumb = decodeImageBrowserThumbnail(f.fileName(), {80, 80});
+        EXPECT_EQ(thumb.size(), orientation == 3 ? QSize(80, 60) : QSize(60, 80));
+        const auto got = quarterMiddles(thumb.width(), thumb.height(), [&](int x, int y) { return thumb.pixel(x, y); });
+        const auto want = uprightQuarters(orientation);
+        for (int q = 0; q < 4; ++q) EXPECT_TRUE(nearColour(got[q], want[q])) << "quarter " << q;
+    }
+}
+
+TEST_F(ThumbnailCacheTest, FifosAmongTheItemsNeitherStarveTheOthersNorHoldUpTheEnd) {
+    // More FIFOs than decoding threads, asked for last so that they are taken first. Opening
+    // one would wait for a writer that never comes.
+    Fifos fifos;
+    QStringList pictures, pipes;
+    for (int i = 0; i < 3; ++i) pictures << writeSolidPicture(file(QString("p%1.png").arg(i)), Qt::red, {120, 90});
+    for (int i = 0; i < 4; ++i) pipes << QString::fromStdString(fifos.make(file(QString("pipe%1.jpg").arg(i)).toStdString()));
+    auto cache = std::make_unique<ImageBrowserThumbnailCache>(2);
+    for (const QString& p : pictures + pipes) cache->thumbnail(p, {75, 75});
+
+    const auto status = [&](const QString& p) { return cache->thumbnail(p, {75, 75}).status; };
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(pictures.begin(), pictures.end(),
+                           [&](const QString& p) { return status(p) == ImageBrowserThumbnailCache::Status::Ready; });
+    }, 5000)) << "the pictures' thumbnails never came";
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(pipes.begin(), pipes.end(),
+                           [&](const QString& p) { return status(p) == ImageBrowserThumbnailCache::Status::Unreadable; });
+    }, 5000));
+    // Ending the cache (as the application's end does) returns at once.
+    EXPECT_TRUE(returnsWithin(3000, [&] { cache.reset(); }, [&] { fifos.release(); }));
+    spinEventLoop(30);
 }
 
 TEST_F(ThumbnailCacheTest, LoadsOnceAPathAndSizeAndStandsInWithAnotherSize) {

@@ -1,5 +1,6 @@
 #include "platform/imageio/ImageIO.h"
 
+#include "PictureFileFixtures.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -82,29 +84,36 @@ QByteArray fileBytes(const QString& path) {
 
 std::string str(const QString& s) { return s.toStdString(); }
 
-// A PNG with only a header, claiming w x h pixels of the given depth and colour type.
-QByteArray pngHeader(quint32 w, quint32 h, quint8 depth, quint8 colourType) {
-    QByteArray ihdr("IHDR");
-    char body[13] = {};
-    qToBigEndian(w, body);
-    qToBigEndian(h, body + 4);
-    body[8] = char(depth);
-    body[9] = char(colourType);
-    ihdr.append(body, 13);
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    char len[4];
-    qToBigEndian(quint32(13), len);
-    png.append(len, 4).append(ihdr);
-    // CRC-32 over type and data.
+// One PNG chunk: length, type, data and the CRC-32 over type and data.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(data.size()), chunk.data());
+    const QByteArray body = type + data;
     quint32 crc = 0xFFFFFFFFu;
-    for (char c : ihdr) {
+    for (char c : body) {
         crc ^= quint8(c);
         for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     char crcBytes[4];
     qToBigEndian(crc ^ 0xFFFFFFFFu, crcBytes);
-    png.append(crcBytes, 4);
-    return png;
+    return chunk + body + QByteArray(crcBytes, 4);
+}
+
+// A PNG with only a header, claiming w x h pixels of the given depth and colour type.
+QByteArray pngHeader(quint32 w, quint32 h, quint8 depth, quint8 colourType) {
+    char body[13] = {};
+    qToBigEndian(w, body);
+    qToBigEndian(h, body + 4);
+    body[8] = char(depth);
+    body[9] = char(colourType);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", QByteArray(body, 13));
+}
+
+// The same with the start of its pixel data and an end: what a reader sees of a real picture
+// of that size before decoding it.
+QByteArray pngBegun(quint32 w, quint32 h, quint8 depth, quint8 colourType) {
+    const QByteArray zlib = qCompress(QByteArray(100, '\0')).mid(4); // without Qt's length prefix
+    return pngHeader(w, h, depth, colourType) + pngChunk("IDAT", zlib) + pngChunk("IEND", {});
 }
 
 // A 24-bit BMP header claiming w x h pixels, with no pixel data.
@@ -252,34 +261,178 @@ TEST_F(ImageIO, MultiPageTiffGivesTheFirstPage) {
     EXPECT_EQ(img->pixelAt(1, 2), (Pixel{50, 50, 50, 255}));
 }
 
-TEST_F(ImageIO, RefusesWhatIsNoCompletePicture) {
+TEST_F(ImageIO, RefusesWhatIsNoCompletePictureAndSaysWhy) {
     const QByteArray jpeg = encoded(smoothPicture(64, 48), "jpeg");
     const QByteArray png = encoded(straightPicture(), "png");
+    using F = ImageReadFailure;
     struct Case {
         const char* what;
         QByteArray bytes;
+        F failure;
+        QSize size; // the size a refusal reports, when it gives one
     };
     const std::vector<Case> cases = {
-        {"a zero-byte file", QByteArray()},
-        {"text named as a JPEG", QByteArray("this is not a picture\n")},
-        {"a JPEG cut in half", jpeg.left(jpeg.size() / 2)},
-        {"a JPEG without its last two bytes", jpeg.left(jpeg.size() - 2)},
-        {"a PNG cut in half", png.left(png.size() / 2)},
-        {"a PNG header claiming 60000 x 60000", pngHeader(60000, 60000, 8, 6)},
-        {"a BMP header claiming 60000 x 60000", bmpHeader(60000, 60000)},
+        {"a zero-byte file", QByteArray(), F::NotAPicture, {}},
+        {"text named as a JPEG", QByteArray("this is not a picture\n"), F::NotAPicture, {}},
+        {"a JPEG cut in half", jpeg.left(jpeg.size() / 2), F::Incomplete, {}},
+        {"a JPEG cut inside its last bytes of data", jpeg.left(jpeg.size() - 12), F::Incomplete, {}},
+        {"a PNG cut in half", png.left(png.size() / 2), F::Incomplete, {}},
+        // Headers alone: the pixels they promise are not in the file.
+        {"a PNG header claiming 60000 x 60000", pngHeader(60000, 60000, 8, 6), F::Incomplete, {}},
+        {"a BMP header claiming 60000 x 60000", bmpHeader(60000, 60000), F::Incomplete, {}},
+        {"a PNG of 60000 x 60000", pngBegun(60000, 60000, 8, 6), F::TooLarge, {60000, 60000}},
         // Within the pixel limit, but 16-bit RGBA needs two gigabytes: the allocation limit.
-        {"a 16-bit PNG header claiming 16384 x 16384", pngHeader(16384, 16384, 16, 6)},
+        {"a 16-bit PNG of 16384 x 16384", pngBegun(16384, 16384, 16, 6), F::TooLarge, {16384, 16384}},
+        {"a 16-bit PNG header claiming 16384 x 16384", pngHeader(16384, 16384, 16, 6), F::Incomplete, {}},
     };
     for (const Case& c : cases) {
         writeFile(path("bad.jpg"), c.bytes);
+        ImageReadStatus fromFile, fromData;
+        EXPECT_FALSE(readFirstImage(str(path("bad.jpg")), &fromFile)) << c.what;
+        EXPECT_FALSE(readFirstImageFromData(c.bytes.toStdString(), &fromData)) << c.what;
         EXPECT_FALSE(readFirstImage(str(path("bad.jpg")))) << c.what;
-        EXPECT_FALSE(readFirstImageFromData(c.bytes.toStdString())) << c.what;
+        EXPECT_EQ(fromFile.failure, c.failure) << c.what;
+        EXPECT_EQ(fromData.failure, c.failure) << c.what;
+        if (c.size.isValid()) {
+            EXPECT_EQ(QSize(fromFile.width, fromFile.height), c.size) << c.what;
+        }
     }
-    EXPECT_FALSE(readFirstImage(""));
-    EXPECT_FALSE(readFirstImage(str(path("missing.png"))));
-    EXPECT_FALSE(readFirstImage(str(dir.path())));
-    // The complete JPEG the cut ones came from does load.
-    EXPECT_TRUE(readFirstImageFromData(jpeg.toStdString()));
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jpg"));
+    Fifos fifos;
+    const std::string fifo = fifos.make(str(path("pipe.jpg")));
+    const struct {
+        std::string path;
+        F failure;
+    } places[] = {
+        {"", F::CannotOpen},
+        {str(path("missing.png")), F::CannotOpen},
+        {str(path("folder.jpg")), F::NotAPicture},
+        {fifo, F::NotAPicture},
+    };
+    for (const auto& p : places) {
+        ImageReadStatus why;
+        // A FIFO is refused before anything opens it: opening it would wait for a writer.
+        EXPECT_TRUE(returnsWithin(5000, [&] { EXPECT_FALSE(readFirstImage(p.path, &why)); }, [&] { fifos.release(); }))
+            << p.path;
+        EXPECT_EQ(why.failure, p.failure) << p.path;
+    }
+    // The complete JPEG the cut ones came from does load, and says nothing failed.
+    ImageReadStatus fine{ImageReadFailure::Incomplete, 1, 1};
+    EXPECT_TRUE(readFirstImageFromData(jpeg.toStdString(), &fine));
+    EXPECT_EQ(fine.failure, F::None);
+}
+
+TEST_F(ImageIO, FailureSentencesNameTheFileAndTheReason) {
+    const std::string file = "/home/ann/Pictures/cat.jpg";
+    using F = ImageReadFailure;
+    const struct {
+        ImageReadStatus status;
+        std::string sentence;
+    } cases[] = {
+        {{F::CannotOpen, 0, 0}, "\"/home/ann/Pictures/cat.jpg\" cannot be opened."},
+        {{F::NotAPicture, 0, 0}, "\"/home/ann/Pictures/cat.jpg\" is not a picture file this application can read."},
+        {{F::Incomplete, 0, 0}, "\"/home/ann/Pictures/cat.jpg\" is incomplete or damaged."},
+        {{F::TooLarge, 60000, 40000}, "The picture in \"/home/ann/Pictures/cat.jpg\" is too large (60000 \u00D7 40000 pixels)."},
+        {{F::TooLarge, 0, 0}, "The picture in \"/home/ann/Pictures/cat.jpg\" is too large."},
+        {{F::None, 0, 0}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(imageReadFailureText(file, c.status), c.sentence);
+}
+
+TEST_F(ImageIO, JpegLackingOnlyItsEndMarkerIsReadAndOneCutInItsDataIsNot) {
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const QByteArray whole = jpegBytes(detailedPicture(160, 120), progressive);
+        ASSERT_TRUE(whole.endsWith("\xFF\xD9"));
+        const std::vector<qsizetype> scans = jpegScanOffsets(whole);
+        ASSERT_EQ(scans.size() > 1, progressive);
+        const ImageRef original = readFirstImageFromData(whole.toStdString());
+        ASSERT_TRUE(original);
+
+        // Every scanline is in the file: the same picture as with the marker.
+        const QByteArray noEnd = whole.left(whole.size() - 2);
+        writeFile(path("no-end.jpg"), noEnd);
+        ImageReadStatus why;
+        const ImageRef read = readFirstImage(str(path("no-end.jpg")), &why);
+        ASSERT_TRUE(read) << int(why.failure);
+        ASSERT_EQ(read->width(), original->width());
+        ASSERT_EQ(read->height(), original->height());
+        for (int y = 0; y < read->height(); ++y)
+            ASSERT_EQ(std::memcmp(read->row(y), original->row(y), size_t(read->width()) * 4), 0) << "row " << y;
+        EXPECT_TRUE(readFirstImageFromData(noEnd.toStdString()));
+
+        const qsizetype lastScan = scans.back();
+        const struct {
+            const char* what;
+            QByteArray bytes;
+        } cut[] = {
+            {"cut in the middle of its last scan", whole.left((lastScan + whole.size()) / 2)},
+            {"cut one byte into the end of its data", whole.left(whole.size() - 3)},
+            {"cut just before its last scan", whole.left(lastScan)},
+            {"cut in the middle of its first scan", whole.left((scans.front() + (scans.size() > 1 ? scans[1] : whole.size())) / 2)},
+        };
+        for (const auto& c : cut) {
+            writeFile(path("cut.jpg"), c.bytes);
+            ImageReadStatus cutWhy;
+            EXPECT_FALSE(readFirstImage(str(path("cut.jpg")), &cutWhy)) << c.what;
+            EXPECT_EQ(cutWhy.failure, ImageReadFailure::Incomplete) << c.what;
+            EXPECT_FALSE(readFirstImageFromData(c.bytes.toStdString())) << c.what;
+        }
+    }
+}
+
+TEST_F(ImageIO, EveryReadAppliesTheFileOrientation) {
+    const QByteArray stored = jpegBytes(quarteredPicture(64, 48));
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation);
+        const QByteArray bytes = withExifOrientation(stored, orientation);
+        writeFile(path("phone.jpg"), bytes);
+        const bool turned = orientation >= 5;
+        const QSize upright = turned ? QSize(48, 64) : QSize(64, 48);
+
+        int fullWidth = 0, fullHeight = 0;
+        const struct {
+            const char* reader;
+            ImageRef image;
+            QSize size;
+        } reads[] = {
+            {"whole file", readFirstImage(str(path("phone.jpg"))), upright},
+            {"bytes", readFirstImageFromData(bytes.toStdString()), upright},
+            {"boxed", readFirstImageForBox(str(path("phone.jpg")), 1500, 1500, &fullWidth, &fullHeight), upright},
+            {"fitted (thumbnail)", readFirstImageFittedInto(str(path("phone.jpg")), 32, 32), upright.scaled(32, 32, Qt::KeepAspectRatio)},
+        };
+        for (const auto& r : reads) {
+            ASSERT_TRUE(r.image) << r.reader;
+            EXPECT_EQ(QSize(r.image->width(), r.image->height()), r.size) << r.reader;
+            const auto got = quarterMiddles(r.image->width(), r.image->height(), [&](int x, int y) {
+                const Pixel p = r.image->pixelAt(x, y);
+                return qRgb(p.r, p.g, p.b);
+            });
+            const auto want = uprightQuarters(orientation);
+            for (int q = 0; q < 4; ++q)
+                EXPECT_TRUE(nearColour(got[q], want[q])) << r.reader << " quarter " << q << ": " << std::hex << got[q];
+        }
+        EXPECT_EQ(QSize(fullWidth, fullHeight), upright);
+    }
+}
+
+TEST_F(ImageIO, ReducedJpegDecodeCoversTheUprightFit) {
+    // Stored wide, shown tall; the box is tall too. Reckoned in the stored orientation against
+    // an untransposed box, the decode would be reduced by 4 and fall short of the fit.
+    writeFile(path("tall.jpg"), withExifOrientation(jpegBytes(quarteredPicture(4000, 1000)), 6));
+    int fullWidth = 0, fullHeight = 0;
+    const ImageRef img = readFirstImageForBox(str(path("tall.jpg")), 1000, 2000, &fullWidth, &fullHeight);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(fullWidth, 1000);
+    EXPECT_EQ(fullHeight, 4000);
+    // Fitted into 1000 x 2000 the upright picture is 500 x 2000.
+    EXPECT_GE(img->width(), 500);
+    EXPECT_GE(img->height(), 2000);
+    EXPECT_LT(img->height(), 4000) << "still decoded reduced";
+    EXPECT_EQ(img->width() * 4, img->height());
+    const Pixel topLeft = img->pixelAt(img->width() / 4, img->height() / 4);
+    EXPECT_TRUE(nearColour(qRgb(topLeft.r, topLeft.g, topLeft.b), uprightQuarters(6)[0]));
 }
 
 TEST_F(ImageIO, ReadsFromSeveralThreadsAtOnce) {

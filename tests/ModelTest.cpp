@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "PictureFileFixtures.h"
+
 #include <cmath>
 #include <string>
 
@@ -264,7 +266,7 @@ TEST_F(ModelTest, WorkingImagesKeepTheWorkingSizeAtEachScale) {
     }
 }
 
-TEST_F(ModelTest, UnreadableFilesLeaveTheModelEmptyAndAGoodPhotoLoadsNext) {
+TEST_F(ModelTest, APhotoThatGivesNoPictureChangesNothingAndSaysWhy) {
     ScaleGuard one(1.0);
     QByteArray jpeg;
     {
@@ -284,32 +286,117 @@ TEST_F(ModelTest, UnreadableFilesLeaveTheModelEmptyAndAGoodPhotoLoadsNext) {
     huge[16] = 0; huge[17] = 0; huge[18] = char(0xEA); huge[19] = char(0x60);
     huge[20] = 0; huge[21] = 0; huge[22] = char(0xEA); huge[23] = char(0x60);
     QDir(dir.path()).mkdir("folder.jpg");
+    Fifos fifos;
+    QImage sliver(5000, 1, QImage::Format_RGB32);
+    sliver.fill(Qt::gray);
 
-    const std::string bad[] = {
-        path("missing.jpg"),
-        path("folder.jpg"),
-        writeBytes("empty.jpg", {}),
-        writeBytes("text.jpg", "this is not a picture\n"),
-        writeBytes("truncated.jpg", jpeg.left(jpeg.size() / 3)),
-        writeBytes("truncated.png", png.left(png.size() / 3)),
-        writeBytes("huge.png", huge),
-        "",
+    using F = ImageReadFailure;
+    const struct {
+        std::string path;
+        F failure;
+    } bad[] = {
+        {path("missing.jpg"), F::CannotOpen},
+        {path("folder.jpg"), F::NotAPicture},
+        {fifos.make(path("pipe.jpg")), F::NotAPicture},
+        {writeBytes("empty.jpg", {}), F::NotAPicture},
+        {writeBytes("text.jpg", "this is not a picture\n"), F::NotAPicture},
+        {writeBytes("truncated.jpg", jpeg.left(jpeg.size() / 3)), F::Incomplete},
+        {writeBytes("truncated.png", png.left(png.size() / 3)), F::Incomplete},
+        {writeBytes("huge.png", huge), F::Incomplete},
+        // Read, but fitted into 1500 x 1500 it is less than a pixel high: no reader's failure.
+        {writePhoto("sliver.png", sliver), F::None},
+        {"", F::CannotOpen},
     };
     SketchImageModel model;
-    for (const std::string& p : bad) {
-        SCOPED_TRACE(p);
-        load(model, p);
-        EXPECT_FALSE(model.originImgRef());
-        EXPECT_FALSE(model.currentImgRef());
-        EXPECT_FALSE(model.grayscaleImgRef());
-        EXPECT_FALSE(model.differenceImgRef());
-        EXPECT_EQ(model.currentImage()->size(), (Size{0, 0}));
-        EXPECT_TRUE(std::isnan(model.imageWHBili()));
-        EXPECT_EQ(model.rotationTimes(), 0);
-    }
-    load(model, path("good.png"));
+    const auto tryEach = [&](const std::string& kept) {
+        for (const auto& b : bad) {
+            SCOPED_TRACE(b.path);
+            model.setImagepath(b.path);
+            ImageReadStatus why;
+            EXPECT_FALSE(model.initAllImages(&why));
+            EXPECT_EQ(why.failure, b.failure);
+            EXPECT_EQ(model.imagepath(), kept) << "the path goes back to the photo the model holds";
+        }
+    };
+
+    // With no photo open the model stays empty.
+    tryEach("");
+    EXPECT_FALSE(model.originImgRef());
+    EXPECT_FALSE(model.currentImgRef());
+    EXPECT_FALSE(model.grayscaleImgRef());
+    EXPECT_FALSE(model.differenceImgRef());
+    EXPECT_EQ(model.currentImage()->size(), (Size{0, 0}));
+    EXPECT_EQ(model.rotationTimes(), 0);
+
+    // With a photo open, turned and flipped, all of it stays.
+    const std::string good = path("good.png");
+    load(model, good);
+    model.rotationImage();
+    model.setRotationTimes(1);
+    model.flipHorizonImage();
+    const ImageRef origin = model.originImgRef(), current = model.currentImgRef();
+    const ImageRef grey = model.grayscaleImgRef(), difference = model.differenceImgRef();
+    const DisplayImageRef shown = model.currentImage();
+    const double ratio = model.imageWHBili();
+    ASSERT_TRUE(current);
+    tryEach(good);
+    EXPECT_EQ(model.originImgRef(), origin);
+    EXPECT_EQ(model.currentImgRef(), current);
+    EXPECT_EQ(model.grayscaleImgRef(), grey);
+    EXPECT_EQ(model.differenceImgRef(), difference);
+    EXPECT_EQ(model.currentImage(), shown);
+    EXPECT_EQ(model.imageWHBili(), ratio);
+    EXPECT_EQ(model.rotationTimes(), 1);
+
+    // The sliver's size comes with its refusal.
+    model.setImagepath(path("sliver.png"));
+    ImageReadStatus why;
+    EXPECT_FALSE(model.initAllImages(&why));
+    EXPECT_EQ(why.width, 5000);
+    EXPECT_EQ(why.height, 1);
+
+    // A readable photo loads as usual.
+    model.setImagepath(path("good.jpg"));
+    EXPECT_TRUE(model.initAllImages());
     ASSERT_TRUE(model.currentImgRef());
     EXPECT_EQ(model.currentImgRef()->width(), 64);
+    EXPECT_EQ(model.rotationTimes(), 0);
+    EXPECT_EQ(model.imagepath(), path("good.jpg"));
+}
+
+TEST_F(ModelTest, PhotosBackgroundsAndTexturesAreUprightAsTheirFilesSay) {
+    ScaleGuard one(1.0);
+    const QByteArray stored = jpegBytes(quarteredPicture(4000, 3000));
+    for (int orientation : {3, 6, 8}) {
+        SCOPED_TRACE(orientation);
+        const std::string p = writeBytes("phone.jpg", withExifOrientation(stored, orientation));
+        const bool turned = orientation != 3;
+        const auto want = uprightQuarters(orientation);
+        const auto expectQuarters = [&](const ImageRef& img) {
+            ASSERT_TRUE(img);
+            const auto got = quarterMiddles(img->width(), img->height(), [&](int x, int y) {
+                const Pixel px = img->pixelAt(x, y);
+                return qRgb(px.r, px.g, px.b);
+            });
+            for (int q = 0; q < 4; ++q) EXPECT_TRUE(nearColour(got[q], want[q])) << "quarter " << q;
+        };
+
+        // The photo is fitted by its upright size.
+        SketchImageModel model;
+        load(model, p);
+        ASSERT_TRUE(model.currentImgRef());
+        EXPECT_EQ(model.currentImgRef()->width(), turned ? 1125 : 1500);
+        EXPECT_EQ(model.currentImgRef()->height(), turned ? 1500 : 1125);
+        EXPECT_EQ(model.imageWHBili(), turned ? 0.75 : 1.3333333730697632);
+        expectQuarters(model.currentImgRef());
+        expectQuarters(model.grayscaleImgRef() ? model.originImgRef() : nullptr);
+
+        // The engines read background and texture pictures, and the photo for a save, so.
+        const ImageRef background = createImageFromPath(p);
+        ASSERT_TRUE(background);
+        EXPECT_EQ(background->width(), turned ? 3000 : 4000);
+        expectQuarters(background);
+    }
 }
 
 TEST_F(ModelTest, QuarterTurnsTurnAllFourImagesClockwise) {

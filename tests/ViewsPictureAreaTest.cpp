@@ -2,6 +2,7 @@
 // the spinner, the width of the area, drops, double clicks and the press-and-hold button.
 #include "Control/BaseToolControl.h"
 #include "Model/SketchImageModel.h"
+#include "platform/appkit/Alert.h"
 #include "platform/appkit/Frames.h"
 #include "platform/appkit/OpenPanel.h"
 #include "platform/appkit/Spinner.h"
@@ -27,6 +28,22 @@ namespace {
 // A window with a scroll view whose content area is exactly cw x ch (no frame, no scroll bars
 // taking room), the document view with the picture view and the spinner, and the corner piece
 // beside the scroll view, wired as the interface description wires them.
+// The alerts shown while it lives: a dropped path that holds no photo is told, never shown in a
+// box that would wait for a click.
+struct ToldAlerts {
+    std::vector<std::string> told;
+    ToldAlerts() {
+        setAlertResponder([this](const Alert& a) {
+            told.push_back(a.informativeText);
+            return kAlertDefaultReturn;
+        });
+    }
+    ~ToldAlerts() { setAlertResponder({}); }
+    bool toldAbout(const QString& path) const {
+        return told.size() == 1 && told.front().find(path.toStdString()) != std::string::npos;
+    }
+};
+
 struct PictureArea {
     QWidget window;
     QScrollArea* scroll = nullptr;
@@ -241,8 +258,15 @@ TEST(ViewsPictureArea, DropRules) {
         BaseToolControl ctrl;
         ctrl.setSketchModel(&model);
         model.setImagepath("/before.jpg");
+        ToldAlerts alerts;
         EXPECT_EQ(takeDroppedPhoto(c.busy, data.get(), &ctrl), c.taken);
-        EXPECT_EQ(model.imagepath(), c.taken ? c.files.front().toStdString() : "/before.jpg");
+        // A photo dropped is loaded; these name no file, so the load is told to have failed.
+        if (c.taken) {
+            EXPECT_TRUE(alerts.toldAbout(c.files.front()));
+        } else {
+            EXPECT_TRUE(alerts.told.empty());
+            EXPECT_EQ(model.imagepath(), "/before.jpg");
+        }
     }
 }
 
@@ -253,6 +277,7 @@ TEST(ViewsPictureArea, BothViewsTakeADropAndRefuseItWhileBusy) {
             SCOPED_TRACE(testing::Message() << target->metaObject()->className() << (busy ? " busy" : ""));
             busy ? area.spinner->start() : area.spinner->stop();
             area.model.setImagepath("");
+            ToldAlerts alerts;
             auto data = filesDrag({"/nowhere/Photo.JPG"});
             QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(target, &enter);
@@ -260,7 +285,9 @@ TEST(ViewsPictureArea, BothViewsTakeADropAndRefuseItWhileBusy) {
             QDropEvent drop(QPointF(1, 1), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(target, &drop);
             EXPECT_EQ(drop.isAccepted(), !busy);
-            EXPECT_EQ(area.model.imagepath(), busy ? "" : "/nowhere/Photo.JPG");
+            // Taken, the drop is loaded: nothing is there, which is told.
+            EXPECT_EQ(alerts.toldAbout("/nowhere/Photo.JPG"), !busy);
+            EXPECT_EQ(area.model.imagepath(), "");
         }
     }
 }

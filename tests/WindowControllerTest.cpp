@@ -3,6 +3,7 @@
 // help pages, and the window as the description makes it.
 #include "Control/BaseToolControl.h"
 #include "platform/appkit/Alert.h"
+#include "platform/appkit/Application.h"
 #include "platform/appkit/Frames.h"
 #include "platform/appkit/OpenPanel.h"
 #include "platform/appkit/Spinner.h"
@@ -21,6 +22,7 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -169,17 +171,32 @@ TEST(WindowController, CancelledOpenPanelHidesTheSpinnerAndKeepsThePhoto) {
     EXPECT_EQ(w.menu.sketchModel.imagepath(), "/kept.jpg");
 }
 
-TEST(WindowController, FileWithoutAPictureLeavesTheAreaReadyForAnotherPhoto) {
+TEST(WindowController, FileWithoutAPictureIsToldAndLeavesTheAreaReadyForAnotherPhoto) {
     QTemporaryDir dir;
     QFile junk(dir.filePath("broken.jpg"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a picture");
     junk.close();
     LoadedWindow w;
-    OpenPanelAnswer panel({junk.fileName().toStdString()});
-    w.menu.baseToolControl.loadImage();
+    const QString fieldBefore = w.u.tfWidth->text();
+    std::vector<Alert> told;
+    setAlertResponder([&](const Alert& a) {
+        told.push_back(a);
+        return kAlertDefaultReturn;
+    });
+    {
+        OpenPanelAnswer panel({junk.fileName().toStdString()});
+        w.menu.baseToolControl.loadImage();
+    }
+    setAlertResponder({});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].messageText, "The photo could not be opened.");
+    EXPECT_EQ(told[0].informativeText,
+              "\"" + junk.fileName().toStdString() + "\" is not a picture file this application can read.");
     EXPECT_EQ(w.menu.sketchModel.originImgRef(), nullptr);
-    EXPECT_EQ(w.u.tfWidth->text(), "0");
+    EXPECT_EQ(w.menu.sketchModel.imagepath(), "");
+    EXPECT_EQ(w.u.tfWidth->text(), fieldBefore);
+    EXPECT_TRUE(w.u.settingView->isHidden());
     // The spinner shown for the open panel stops, so drops and double clicks work again.
     EXPECT_TRUE(w.u.progress->isHidden());
     const QString photo = writePhoto(dir, "next.PNG", 40, 30);
@@ -192,6 +209,35 @@ TEST(WindowController, FileWithoutAPictureLeavesTheAreaReadyForAnotherPhoto) {
     QApplication::sendEvent(w.u.scrollDocView, &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(imageWidth(w.menu.sketchModel.currentImgRef()), 40);
+}
+
+TEST(WindowController, ScriptedScreenshotEndsTheRunWithoutTheCloseQuestion) {
+    QTemporaryDir dir;
+    const QString photo = writePhoto(dir, "photo.jpg", 320, 240);
+    const QString shot = dir.filePath("shot.png");
+    LoadedWindow w;
+    int asked = 0;
+    // Cancel: a close that asked would keep the window, and the run, going.
+    setAlertResponder([&](const Alert&) {
+        ++asked;
+        return kAlertOtherReturn;
+    });
+    qputenv("DRAWLIGHT_DROP", QFile::encodeName(photo));
+    qputenv("DRAWLIGHT_SCREENSHOT", QFile::encodeName(shot));
+    qputenv("DRAWLIGHT_SCREENSHOT_DELAY", "600");
+    scheduleScriptedRun(w.menu.mainWindow());
+    for (const char* name : {"DRAWLIGHT_DROP", "DRAWLIGHT_SCREENSHOT", "DRAWLIGHT_SCREENSHOT_DELAY"}) qunsetenv(name);
+    // A run that does not end by itself is ended here, with another status.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    deadline.start(10000);
+    const int status = QApplication::exec();
+    setAlertResponder({});
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(w.menu.sketchModel.originImgRef()) << "the photo was dropped first";
+    EXPECT_FALSE(QImage(shot).isNull());
 }
 
 TEST(WindowController, OpeningWithUnsavedPresetChangesAsksFirst) {

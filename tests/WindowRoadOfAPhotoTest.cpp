@@ -3,18 +3,23 @@
 // made half a second after the load shows on the switch; turns, flips, zoom and fit act on the
 // shown picture; closing asks first.
 #include "Control/BaseToolControl.h"
+#include "Model/SketchImageModel.h"
 #include "Model/Utilities.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Frames.h"
+#include "platform/appkit/OpenPanel.h"
+#include "platform/appkit/SavePanel.h"
 #include "platform/appkit/Spinner.h"
 #include "platform/foundation/Resources.h"
 #include "ui_MainMenu.h"
 #include "views/MainMenu.h"
 
+#include "PictureFileFixtures.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QImage>
 #include <QMainWindow>
 #include <QMimeData>
@@ -151,4 +156,106 @@ TEST(WindowRoadOfAPhoto, DropRenderSwitchTurnFlipZoomAndClose) {
     setAlertResponder({});
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(w.menu.mainWindow()->isVisible());
+}
+
+TEST(WindowRoadOfAPhoto, APhotoThatCannotBeReadIsToldAndTheOpenOneStays) {
+    setResourcePath(DRAWLIGHT_SOURCE_RESOURCES);
+    QTemporaryDir dir;
+    Window w;
+    const QString good = writeLandscape(dir);
+    w.drop(good);
+    // The sketch and the preset picture made half a second after the load.
+    spinEventLoop(700);
+    ASSERT_TRUE(waitUntil([&] { return w.idle(); }, 30000));
+    // An unsaved change and a quarter turn.
+    w.u.brightnessSlide->setDoubleValue(-0.3);
+    w.menu.effectCtl.slideBrightness(w.menu.effectCtl.brightnessSlide);
+    ASSERT_TRUE(waitUntil([&] { return w.idle(); }, 30000));
+    w.u.rotation->click();
+    spinEventLoop(700);
+    SketchImageModel& model = w.menu.sketchModel;
+    const DisplayImageRef shownBefore = w.u.sketchView->image();
+    const ImageRef sketch = shown(w);
+    const ImageRef current = model.currentImgRef();
+    ASSERT_TRUE(sketch);
+    ASSERT_EQ(sketch->width(), 480);
+    const QString widthField = w.u.tfWidth->text();
+
+    QFile text(dir.filePath("notes.jpg"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("this is not a photo");
+    text.close();
+    QFile whole(good);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QFile cut(dir.filePath("cut.jpg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+    Fifos fifos;
+    const QString pipe = QString::fromStdString(fifos.make(dir.filePath("pipe.jpg").toStdString()));
+
+    std::vector<Alert> told;
+    int saveQuestions = 0;
+    setAlertResponder([&](const Alert& a) {
+        if (a.messageText == "Would you like to save the changes made to the image?") {
+            ++saveQuestions;
+            return kAlertAlternateReturn; // Don't Save
+        }
+        told.push_back(a);
+        return kAlertDefaultReturn;
+    });
+    const struct {
+        QString path;
+        bool dropped; // else chosen in the open panel
+        std::string reason;
+    } cases[] = {
+        {text.fileName(), true, "is not a picture file this application can read."},
+        {cut.fileName(), false, "is incomplete or damaged."},
+        {pipe, true, "is not a picture file this application can read."},
+        {dir.filePath("gone.jpg"), false, "cannot be opened."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        told.clear();
+        if (c.dropped) {
+            w.drop(c.path);
+        } else {
+            setOpenPanelResponder([&](const OpenPanelSettings&) { return std::vector<std::string>{c.path.toStdString()}; });
+            w.menu.baseToolControl.loadImage();
+            setOpenPanelResponder({});
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].messageText, "The photo could not be opened.");
+        EXPECT_EQ(told[0].informativeText, "\"" + c.path.toStdString() + "\" " + c.reason);
+        EXPECT_EQ(model.imagepath(), good.toStdString());
+        EXPECT_EQ(model.currentImgRef(), current);
+        EXPECT_EQ(model.rotationTimes(), 1);
+        EXPECT_EQ(w.u.sketchView->image(), shownBefore);
+        EXPECT_EQ(w.u.tfWidth->text(), widthField);
+        EXPECT_TRUE(w.idle()) << "no render started, the spinner stopped";
+    }
+    EXPECT_EQ(saveQuestions, 2) << "each open asked about the unsaved changes";
+
+    // The engines kept their last pictures: switching back and forth shows the sketch again.
+    w.u.presetBtn->click();
+    w.u.classicBtn->click();
+    for (const auto& [x, y] : {std::pair{100, 100}, {240, 320}, {400, 600}})
+        EXPECT_EQ(shown(w)->pixelAt(x, y), sketch->pixelAt(x, y)) << x << "," << y;
+
+    // The unsaved changes are still there: another open asks again.
+    setOpenPanelResponder([](const OpenPanelSettings&) { return std::vector<std::string>{}; });
+    w.menu.baseToolControl.loadImage();
+    setOpenPanelResponder({});
+    EXPECT_EQ(saveQuestions, 3);
+
+    // And Save writes the open photo, turned.
+    told.clear();
+    const QString out = dir.filePath("saved");
+    setSavePanelResponder([&](SavePanel&) { return out.toStdString(); });
+    EXPECT_TRUE(w.menu.baseToolControl.saveToDisk());
+    setSavePanelResponder({});
+    setAlertResponder({});
+    EXPECT_TRUE(told.empty()) << told.front().informativeText;
+    EXPECT_EQ(QImage(out + ".jpg").size(), QSize(480, 640));
 }

@@ -1,6 +1,7 @@
 #include "views/BaseToolView.h"
 
 #include "platform/appkit/Frames.h"
+#include "platform/appkit/PictureFile.h"
 #include "platform/appkit/TiledBackdrop.h"
 #include "platform/foundation/Resources.h"
 
@@ -17,8 +18,8 @@ constexpr double kSettingsPanelWidth = 235;
 constexpr double kDisabledIconOpacity = 0.3;
 } // namespace
 
-QIcon toolButtonIcon(const QString& file) {
-    QImage picture(file);
+QIcon toolButtonIcon(const std::string& file) {
+    QImage picture = readPictureFile(file);
     if (picture.isNull()) return QIcon();
     picture = picture.convertToFormat(QImage::Format_ARGB32);
     QImage faded = picture;

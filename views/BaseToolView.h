@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 class QAbstractButton;
 class QIcon;
 class QString;
@@ -41,7 +43,7 @@ private:
 
 // The icon of a tool button from its picture file. Disabled, it shows the picture faded: the
 // style's own disabled form keeps a light icon light, which on the dark strip looks enabled.
-QIcon toolButtonIcon(const QString& file);
+QIcon toolButtonIcon(const std::string& file);
 
 // The width of w's window, less the settings panel: -235 when w is a window of its own.
 double windowWidthLessSettingsPanel(const QWidget* w);

@@ -1,6 +1,7 @@
 #include "views/BrowserSettingView.h"
 
 #include "platform/appkit/Frames.h"
+#include "platform/appkit/PictureFile.h"
 #include "platform/appkit/TiledBackdrop.h"
 #include "platform/foundation/Resources.h"
 #include "views/ClassicView.h"
@@ -18,8 +19,8 @@ namespace {
 // Read anew on every switch; a missing picture leaves the button without one.
 void setButtonImage(QAbstractButton* button, const char* name) {
     if (!button) return;
-    const QPixmap picture(QString::fromStdString(resourcePath() + "/" + name + ".png"));
-    button->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
+    const QImage picture = readPictureFile(resourcePath() + "/" + name + ".png");
+    button->setIcon(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
 }
 
 void hideView(QWidget* w, bool hidden) {

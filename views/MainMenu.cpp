@@ -2,6 +2,7 @@
 
 #include "platform/appkit/Autoresizing.h"
 #include "platform/appkit/FloatSlider.h"
+#include "platform/appkit/PictureFile.h"
 #include "views/ClassicBgBrowserView.h"
 #include "views/MaskBrowserView.h"
 #include "views/PresetBgBrowserView.h"
@@ -16,6 +17,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,7 +26,7 @@ namespace {
 void loadButtonIcons(QWidget* root) {
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
         const QVariant name = b->property("resourceIcon");
-        if (name.isValid()) b->setIcon(toolButtonIcon(QString::fromStdString(resourcePath() + "/") + name.toString()));
+        if (name.isValid()) b->setIcon(toolButtonIcon(resourcePath() + "/" + name.toString().toStdString()));
     }
 }
 

@@ -28,7 +28,9 @@ void dropFile(QWidget* window, const QString& path) {
     QApplication::sendEvent(target, &drop);
 }
 
-void scheduleScreenshot(QWidget* window) {
+} // namespace
+
+void scheduleScriptedRun(QWidget* window) {
     const QString shot = qEnvironmentVariable("DRAWLIGHT_SCREENSHOT");
     const QString drop = qEnvironmentVariable("DRAWLIGHT_DROP");
     if (!drop.isEmpty()) QTimer::singleShot(300, window, [window, drop] { dropFile(window, drop); });
@@ -37,12 +39,13 @@ void scheduleScreenshot(QWidget* window) {
     int delay = qEnvironmentVariableIntValue("DRAWLIGHT_SCREENSHOT_DELAY", &ok);
     if (!ok) delay = 3000;
     QTimer::singleShot(delay, window, [window, shot] {
-        if (!window->grab().save(shot, "PNG")) std::fprintf(stderr, "screenshot not written\n");
-        QApplication::quit();
+        const bool written = window->grab().save(shot, "PNG");
+        if (!written) std::fprintf(stderr, "screenshot not written\n");
+        // Straight out, past the window's close: nobody could answer its question about saving
+        // on a display no one sees. This also ends any dialog that is open.
+        QCoreApplication::exit(written ? 0 : 1);
     });
 }
-
-} // namespace
 
 int applicationMain(int argc, char** argv, const MainInterfaceLoader& loadMainInterface) {
     QApplication app(argc, argv);
@@ -52,6 +55,6 @@ int applicationMain(int argc, char** argv, const MainInterfaceLoader& loadMainIn
     const std::unique_ptr<MainInterface> interface = loadMainInterface();
     if (!interface || !interface->mainWindow()) return 1;
     interface->mainWindow()->show();
-    scheduleScreenshot(interface->mainWindow());
+    scheduleScriptedRun(interface->mainWindow());
     return QApplication::exec();
 }

@@ -20,8 +20,12 @@ using MainInterfaceLoader = std::function<std::unique_ptr<MainInterface>()>;
 
 // Answers the event loop's exit status.
 //
+int applicationMain(int argc, char** argv, const MainInterfaceLoader& loadMainInterface);
+
 // For screenshots, two environment variables script a run: DRAWLIGHT_DROP names a file that
 // is dropped on the middle of the window once it is shown; DRAWLIGHT_SCREENSHOT names a PNG
 // file that receives a picture of the window DRAWLIGHT_SCREENSHOT_DELAY milliseconds later
-// (3000 by default), after which the application quits.
-int applicationMain(int argc, char** argv, const MainInterfaceLoader& loadMainInterface);
+// (3000 by default), after which the event loop ends at once, whatever the window holds (no
+// question about saving), with status 0, or 1 when the picture could not be written.
+// applicationMain calls this once the window is shown.
+void scheduleScriptedRun(QWidget* window);

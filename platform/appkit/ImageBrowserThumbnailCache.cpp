@@ -1,30 +1,18 @@
 #include "platform/appkit/ImageBrowserThumbnailCache.h"
 
+#include "platform/appkit/PictureFile.h"
 #include "platform/imageio/ImageIO.h"
 
 #include <QCoreApplication>
-#include <QImageReader>
+#include <QFile>
 #include <QPointer>
 #include <QThread>
 
 #include <algorithm>
 
 QImage decodeImageBrowserThumbnail(const QString& path, QSize box) {
-    if (box.isEmpty()) return {};
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    // A header claiming a huge picture is refused before anything is allocated for it.
-    if (full.isValid() && qint64(full.width()) * full.height() > kMaxDecodePixels) return {};
-    const bool fits = full.isValid() && full.width() <= box.width() && full.height() <= box.height();
-    if (full.isValid() && !fits) reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio).expandedTo({1, 1}));
-    QImage image = reader.read();
-    if (image.isNull()) return {};
-    // Readers that cannot scale while decoding (or give no size up front) are scaled here.
-    if (image.width() > box.width() || image.height() > box.height())
-        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    return image;
+    if (box.isEmpty() || path.isEmpty()) return {};
+    return qImageSharing(readFirstImageFittedInto(QFile::encodeName(path).toStdString(), box.width(), box.height()));
 }
 
 ImageBrowserThumbnailCache& ImageBrowserThumbnailCache::shared() {
@@ -38,17 +26,24 @@ ImageBrowserThumbnailCache& ImageBrowserThumbnailCache::shared() {
     return *cache;
 }
 
-ImageBrowserThumbnailCache::ImageBrowserThumbnailCache(int threadCount, QObject* parent) : QObject(parent) {
-    pool_.setMaxThreadCount(std::max(threadCount, 1));
+ImageBrowserThumbnailCache::ImageBrowserThumbnailCache(int threadCount, QObject* parent)
+    : QObject(parent), shared_(std::make_shared<Shared>()), pool_(new QThreadPool) {
+    shared_->owner = this;
+    pool_->setMaxThreadCount(std::max(threadCount, 1));
 }
 
 ImageBrowserThumbnailCache::~ImageBrowserThumbnailCache() {
     {
-        std::lock_guard lock(queueLock_);
-        queue_.clear();
+        std::lock_guard lock(shared_->lock);
+        shared_->owner = nullptr;
+        shared_->queue.clear();
+        shared_->done.clear();
     }
-    pool_.clear();
-    pool_.waitForDone();
+    pool_->clear();
+    // Decodes end on their own (the reader opens no FIFO or device), but a file on a stalled
+    // disk must not hold up the quit: after a short while the pool is left to finish alone,
+    // and ends with the process.
+    if (pool_->waitForDone(1000)) delete pool_;
 }
 
 ImageBrowserThumbnailCache::Thumbnail ImageBrowserThumbnailCache::thumbnail(const QString& path, QSize box) {
@@ -59,12 +54,12 @@ ImageBrowserThumbnailCache::Thumbnail ImageBrowserThumbnailCache::thumbnail(cons
     if (!pending_.contains(key)) {
         pending_.insert(key);
         {
-            std::lock_guard lock(queueLock_);
-            queue_.push_back(key);
+            std::lock_guard lock(shared_->lock);
+            shared_->queue.push_back(key);
         }
         // One task per request; each takes whatever is newest, so the cells on screen now are
         // served before those scrolled past.
-        pool_.start([this] { decodeNext(); });
+        pool_->start([shared = shared_] { decodeNext(shared); });
     }
     Thumbnail loading;
     const auto last = lastBox_.constFind(path);
@@ -73,30 +68,29 @@ ImageBrowserThumbnailCache::Thumbnail ImageBrowserThumbnailCache::thumbnail(cons
     return loading;
 }
 
-void ImageBrowserThumbnailCache::decodeNext() {
+void ImageBrowserThumbnailCache::decodeNext(const std::shared_ptr<Shared>& shared) {
     Key key;
     {
-        std::lock_guard lock(queueLock_);
-        if (queue_.empty()) return;
-        key = std::move(queue_.back());
-        queue_.pop_back();
+        std::lock_guard lock(shared->lock);
+        if (!shared->owner || shared->queue.empty()) return;
+        key = std::move(shared->queue.back());
+        shared->queue.pop_back();
     }
     QImage image = decodeImageBrowserThumbnail(key.path, key.box);
-    bool wake;
-    {
-        std::lock_guard lock(queueLock_);
-        done_.push_back({std::move(key), std::move(image)});
-        wake = done_.size() == 1;
-    }
+    std::lock_guard lock(shared->lock);
+    // The cache cannot end while the lock is held, so the event is posted to a live object.
+    if (!shared->owner) return;
+    shared->done.push_back({std::move(key), std::move(image)});
     // One event carries every result finished until the main thread gets to it.
-    if (wake) QMetaObject::invokeMethod(this, "deliverFinished", Qt::QueuedConnection);
+    if (shared->done.size() == 1)
+        QMetaObject::invokeMethod(shared->owner, "deliverFinished", Qt::QueuedConnection);
 }
 
 void ImageBrowserThumbnailCache::deliverFinished() {
     std::vector<std::pair<Key, QImage>> done;
     {
-        std::lock_guard lock(queueLock_);
-        done.swap(done_);
+        std::lock_guard lock(shared_->lock);
+        done.swap(shared_->done);
     }
     for (auto& [key, image] : done) {
         pending_.remove(key);

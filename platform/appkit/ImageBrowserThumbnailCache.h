@@ -14,6 +14,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -43,7 +44,7 @@ public:
     // thumbnailLoaded is sent once it is ready or found unreadable.
     Thumbnail thumbnail(const QString& path, QSize box);
 
-    int threadCount() const { return pool_.maxThreadCount(); }
+    int threadCount() const { return pool_->maxThreadCount(); }
 
 signals:
     void thumbnailLoaded(const QString& path);
@@ -56,7 +57,17 @@ private:
     };
     friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.path, k.box.width(), k.box.height()); }
 
-    void decodeNext();
+    // What the decoding threads share with the cache. The threads hold it too, so a decode
+    // still running when the cache ends finds it and drops its result.
+    struct Shared {
+        std::mutex lock;
+        // Guarded by lock: requests, the newest at the back; results not yet delivered; the
+        // cache to deliver them to, null once it has ended.
+        std::vector<Key> queue;
+        std::vector<std::pair<Key, QImage>> done;
+        ImageBrowserThumbnailCache* owner = nullptr;
+    };
+    static void decodeNext(const std::shared_ptr<Shared>& shared);
     Q_INVOKABLE void deliverFinished();
 
     // Main thread only. Bounded in bytes; the least recently drawn go first.
@@ -64,13 +75,13 @@ private:
     QSet<Key> pending_;
     QHash<QString, QSize> lastBox_;  // the box of each path's newest thumbnail, for stand-ins
 
-    std::mutex queueLock_;
-    // Guarded by queueLock_: requests, the newest at the back, and results not yet delivered.
-    std::vector<Key> queue_;
-    std::vector<std::pair<Key, QImage>> done_;
-    QThreadPool pool_;
+    std::shared_ptr<Shared> shared_;
+    // Owned; left to finish on its own when a decode outlasts the cache (see the destructor).
+    QThreadPool* pool_;
 };
 
 // Decodes the file at path scaled to fit box (aspect kept, never enlarged) with a scaled read,
-// so large photos are not decoded at full size; a null image for anything unreadable.
+// so large photos are not decoded at full size, upright as the file's orientation says,
+// through the application's one reader (a FIFO or a device is never opened); a null image for
+// anything unreadable.
 QImage decodeImageBrowserThumbnail(const QString& path, QSize box);

@@ -1,10 +1,9 @@
 #include "platform/appkit/TiledBackdrop.h"
 
 #include "platform/appkit/Frames.h"
+#include "platform/appkit/PictureFile.h"
 #include "platform/foundation/Resources.h"
 
-#include <QFile>
-#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -31,8 +30,7 @@ const QImage& tileImage(const std::string& path) {
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
     static const QImage none;
-    QImageReader reader(QFile::decodeName(path.c_str()));
-    QImage img = reader.read();
+    QImage img = readPictureFile(path);
     // Failures are not kept, so a picture that turns up later is seen.
     if (img.isNull() || img.width() <= 0 || img.height() <= 0) return none;
     return cache.emplace(path, std::move(img)).first->second;

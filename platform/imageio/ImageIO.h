@@ -20,15 +20,50 @@ ImageRef readFirstImage(const std::string& path);
 // fullWidth and fullHeight receive the picture's own size (0 when there is no picture).
 ImageRef readFirstImageForBox(const std::string& path, int boxWidth, int boxHeight, int* fullWidth,
                               int* fullHeight);
-// The same for a picture that is going to be stretched to width x height: decoded reduced by 2,
-// 4 or 8 (JPEG, and formats whose decoder reduces while decoding) as long as each side still
-// reaches the requested one. fullWidth and fullHeight receive the size the file's header
-// gives, also when the picture itself cannot be decoded (too large, damaged); 0 when the file
-// holds no picture header the readers know.
-ImageRef readFirstImageCovering(const std::string& path, int width, int height, int* fullWidth,
-                                int* fullHeight);
 // The same from bytes in memory.
 ImageRef readFirstImageFromData(const std::string& bytes);
+
+// Every read opens only regular files (a FIFO or a device is refused before anything opens
+// it), applies the orientation the file records (a phone photo tagged "rotate 90°" comes out
+// upright, and sizes are the upright ones), and accepts a JPEG that lacks only its end marker
+// while refusing one cut inside its picture data.
+
+// Why a read gave no picture.
+enum class ImageReadFailure {
+    None,
+    CannotOpen,  // missing, not permitted, or the reading itself failed
+    NotAPicture, // not a plain file, empty, or content that no reader here knows
+    Incomplete,  // the picture's data stops early or is damaged
+    TooLarge,    // beyond kMaxDecodePixels, or more memory than can be had
+};
+
+struct ImageReadStatus {
+    ImageReadFailure failure = ImageReadFailure::None;
+    // The picture's upright size when its header gave one (the size a TooLarge refers to).
+    int width = 0;
+    int height = 0;
+};
+
+// The reads above, telling why one gave no picture (status may be null).
+ImageRef readFirstImage(const std::string& path, ImageReadStatus* status);
+ImageRef readFirstImageForBox(const std::string& path, int boxWidth, int boxHeight, int* fullWidth,
+                              int* fullHeight, ImageReadStatus* status);
+ImageRef readFirstImageFromData(const std::string& bytes, ImageReadStatus* status);
+// The picture scaled to fit boxWidth x boxHeight, aspect kept, never enlarged, at least one
+// pixel a side; decoded reduced where the format allows (a JPEG's own scaled decoding), so a
+// large photo is never decoded at full size for a thumbnail. An empty box gives nothing.
+ImageRef readFirstImageFittedInto(const std::string& path, int boxWidth, int boxHeight,
+                                  ImageReadStatus* status = nullptr);
+// The first image of a picture that is going to be stretched to width x height: decoded reduced by 2,
+// 4 or 8 (JPEG, and formats whose decoder reduces while decoding) as long as each side still
+// reaches the requested one. fullWidth and fullHeight receive the picture's upright size, also
+// when the picture itself cannot be decoded (too large) as long as its header gives it; 0
+// otherwise.
+ImageRef readFirstImageCovering(const std::string& path, int width, int height, int* fullWidth,
+                                int* fullHeight, ImageReadStatus* status = nullptr);
+// A sentence for the user that names the file and says in plain words why it gave no picture;
+// empty for a read that did not fail.
+std::string imageReadFailureText(const std::string& path, const ImageReadStatus& status);
 
 enum class ImageFormat { JPEG, TIFF, PNG };
 

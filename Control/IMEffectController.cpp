@@ -411,7 +411,9 @@ bool erodeGreyBand(uint8_t* grey, int w, int rows, int n) {
     KernelInfo* down = lineKernel(n, false);
     const bool eroded = across && down && MagickMorphologyImage(wand, ErodeMorphology, 1, across) &&
                         MagickMorphologyImage(wand, ErodeMorphology, 1, down);
-    if (!MagickExportImagePixels(wand, 0, 0, size_t(w), size_t(rows), "I", CharPixel, grey))
+    // Red alone comes back: the three colour channels stay equal through the erosion, and red is
+    // a plain copy where intensity would be computed.
+    if (!MagickExportImagePixels(wand, 0, 0, size_t(w), size_t(rows), "R", CharPixel, grey))
         magickFailure(wand, kOutOfLibrary, kOutOfLibraryLine);
     DestroyMagickWand(wand);
     if (across) DestroyKernelInfo(across);
@@ -419,11 +421,12 @@ bool erodeGreyBand(uint8_t* grey, int w, int rows, int n) {
     return eroded;
 }
 
-// The bands an erosion of n passes over h rows is split into when nobody asks for a count: one
-// per core, none thinner than what makes its overlap rows worth their while.
+// The bands an erosion of n passes over h rows is split into when nobody asks for a count: two
+// per core, so that cores left free by other work take over the bands of busy ones, and none so
+// thin that the rows it reads beyond its own cost much.
 int defaultBandCount(int h, int n) {
-    const int thinnest = std::max(64, 8 * n);
-    return std::clamp(h / thinnest, 1, parallelThreadCount());
+    const int thinnest = std::max(32, 8 * n);
+    return std::clamp(h / thinnest, 1, 2 * parallelThreadCount());
 }
 
 } // namespace

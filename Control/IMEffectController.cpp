@@ -421,12 +421,17 @@ bool erodeGreyBand(uint8_t* grey, int w, int rows, int n) {
     return eroded;
 }
 
-// The bands an erosion of n passes over h rows is split into when nobody asks for a count: two
-// per core, so that cores left free by other work take over the bands of busy ones, and none so
-// thin that the rows it reads beyond its own cost much.
-int defaultBandCount(int h, int n) {
+// The bands an erosion of n passes over a w x h picture is split into when nobody asks for a
+// count: at least two per core, so that cores left free by other work take over the bands of
+// busy ones; small enough that the bands running at once hold little memory (each holds its
+// pixels about twice over, at 8 bytes a pixel); and none so thin that the rows it reads beyond
+// its own cost much.
+int defaultBandCount(int w, int h, int n) {
+    constexpr int64_t kBandPixels = int64_t(1) << 18;
+    const int64_t bySize = (int64_t(w) * h + kBandPixels - 1) / kBandPixels;
+    const int wanted = int(std::min<int64_t>(std::max<int64_t>(2 * parallelThreadCount(), bySize), h));
     const int thinnest = std::max(32, 8 * n);
-    return std::clamp(h / thinnest, 1, 2 * parallelThreadCount());
+    return std::clamp(h / thinnest, 1, wanted);
 }
 
 } // namespace
@@ -442,7 +447,7 @@ static ImageRef erodeOpaqueGrey(const PixelImage& picture, int n, int bands) {
     MutableImageRef out = PixelImage::create(w, h, PixelLayout::WorkingARGB);
     if (!out) return nullptr; // no memory for the exchange: no picture
 
-    bands = std::clamp(bands > 0 ? bands : defaultBandCount(h, n), 1, h);
+    bands = std::clamp(bands > 0 ? bands : defaultBandCount(w, h, n), 1, h);
     // Each band runs on a thread of its own: the library's own threads inside one would only
     // compete with the other bands for the cores.
     if (bands > 1) SetMagickResourceLimit(ThreadResource, 1);

@@ -101,8 +101,9 @@ size_t BlockPool::keptBlocks() const {
 // Pixel caches, the library's row buffers and the bridge's band buffers are all at least this big
 // at working size; smaller requests are the C library's business.
 static constexpr size_t kSmallest = size_t(64) << 10;
-// One erosion at the largest export size holds about this much at once.
-static constexpr size_t kKeepAtMost = size_t(256) << 20;
+// An erosion in bands holds about 15 MB at once at working size and 40 MB at the largest export
+// size; a four-channel erosion at working size 40 to 55 MB.
+static constexpr size_t kKeepAtMost = size_t(64) << 20;
 
 BlockPool& magickBlockPool() {
     // Never destroyed: the library may free a block during the process's exit, after static

@@ -143,6 +143,9 @@ TEST(WindowController, LoadingAPhotoShowsItFittedWithTheClassicPanel) {
     EXPECT_EQ(frame(w.u.sketchView).size(), (Size{800, 600}));
 
     // Four quarter turns: the count is 4, the frame as it was; the size fields follow each turn.
+    // The rotate button and menu item are disabled until the first sketch is shown, so a user
+    // turns the picture only after that.
+    ASSERT_TRUE(waitUntil([&] { return w.u.progress->isHidden(); }));
     const Rect start = frame(w.u.sketchView);
     for (int turn = 1; turn <= 4; ++turn) {
         w.menu.baseToolControl.rotation();

@@ -2,13 +2,10 @@
 #include "Control/IMEffectController.h"
 #include "Control/MagickBlockPool.h"
 #include "Model/SketchImageModel.h"
-#include "platform/imageio/ImageIO.h"
 
 #include <wand/MagickWand.h>
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -85,24 +82,20 @@ ImageRef fourChannelErosion(IMEffectController& engine, const ImageRef& in, int 
     return ::testing::AssertionSuccess();
 }
 
-// The difference image the model makes from a photo-like file (gradients, hard edges, grain).
+// The difference image the model makes from a photo-like grey picture (gradients, hard edges,
+// grain).
 ImageRef differenceOfPhoto(int w, int h) {
-    QTemporaryDir dir;
-    MutableImageRef photo = PixelImage::create(w, h, PixelLayout::Native);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int grain = int(noise(x, y) >> 3) - 16;
-            const bool disc = std::hypot(x - 0.3 * w, y - 0.6 * h) < 0.2 * h;
-            const bool bar = x > 0.55 * w && x < 0.8 * w && y > 0.2 * h && y < 0.5 * h;
-            const double shade = disc ? 0.45 : bar ? 1.3 : 1.0;
-            auto c = [&](double v) { return uint8_t(std::clamp(int(shade * v) + grain, 0, 255)); };
-            photo->setPixel(x, y, {c(70 + 120.0 * x / w), c(50 + 150.0 * y / h), c(90 + 60.0 * (x + y) / (w + h)), 255});
-        }
-    const std::string path = dir.filePath("photo.png").toStdString();
-    EXPECT_TRUE(writeImage(photo, path, ImageFormat::PNG));
+    const auto grey = greyPicture(w, h, PixelLayout::Native, [&](int x, int y) {
+        const int grain = int(noise(x, y) >> 3) - 16;
+        const bool disc = std::hypot(x - 0.3 * w, y - 0.6 * h) < 0.2 * h;
+        const bool bar = x > 0.55 * w && x < 0.8 * w && y > 0.2 * h && y < 0.5 * h;
+        const double shade = disc ? 0.45 : bar ? 1.3 : 1.0;
+        return uint8_t(std::clamp(int(shade * (60 + 140.0 * (x + 2 * y) / (w + 2 * h))) + grain, 0, 255));
+    });
     SketchImageModel model;
-    model.setImagepath(path);
-    model.initAllImages();
+    model.setScale(1.0);
+    model.setGrayscaleImgRef(grey);
+    model.makeDifferenceImage();
     return model.differenceImgRef();
 }
 

@@ -348,29 +348,25 @@ bool isOpaqueGrey(const PixelImage& picture) {
     return grey.load();
 }
 
-// Rows [from, to) of the grey picture, one byte a pixel.
-void copyGreyRows(const PixelImage& picture, int from, int to, uint8_t* out) {
+// One row of the grey picture, one byte a pixel, every `step` bytes from `out` on.
+void copyGreyRow(const PixelImage& picture, int y, uint8_t* out, int step) {
     const int w = picture.width();
+    const uint8_t* p = picture.row(y);
     if (picture.layout() == PixelLayout::Gray8) {
-        for (int y = from; y < to; ++y, out += w) std::memcpy(out, picture.row(y), size_t(w));
+        for (int x = 0; x < w; ++x, out += step) *out = p[x];
         return;
     }
-    const int colour = offsetsOf(picture.layout()).r;
-    for (int y = from; y < to; ++y) {
-        const uint8_t* p = picture.row(y) + colour;
-        for (int x = 0; x < w; ++x, p += 4) *out++ = *p;
-    }
+    p += offsetsOf(picture.layout()).r;
+    for (int x = 0; x < w; ++x, p += 4, out += step) *out = *p;
 }
 
-// Grey bytes back to opaque pixels of the working layout (A, R, G, B).
-void expandGreyRows(const uint8_t* grey, int w, int rows, PixelImage& out, int firstRow) {
-    for (int y = 0; y < rows; ++y) {
-        uint8_t* q = out.mutableRow(firstRow + y);
-        for (int x = 0; x < w; ++x, q += 4) {
-            const uint32_t g = *grey++;
-            const uint32_t argb = 0xFFu | g << 8 | g << 16 | g << 24; // bytes A, R, G, B in memory
-            std::memcpy(q, &argb, 4);
-        }
+// Grey bytes, every `step` bytes from `grey` on, back to one row of opaque pixels of the working
+// layout (A, R, G, B).
+void expandGreyRow(const uint8_t* grey, int step, int w, uint8_t* out) {
+    for (int x = 0; x < w; ++x, grey += step, out += 4) {
+        const uint32_t g = *grey;
+        const uint32_t argb = 0xFFu | g << 8 | g << 16 | g << 24; // bytes A, R, G, B in memory
+        std::memcpy(out, &argb, 4);
     }
 }
 
@@ -393,27 +389,40 @@ KernelInfo* lineKernel(int n, bool across) {
     return AcquireKernelBuiltIn(RectangleKernel, &geometry);
 }
 
-// Rows one band erodes: it reads [top, bottom) and keeps [from, to). The n rows it reads beyond
-// what it keeps on each side make its kept rows those of the whole picture's erosion.
-struct Band {
-    int top, from, to, bottom;
+// The library erodes every colour channel of a picture alike and each on its own, and spends as
+// much on a grey picture as on a colour one; so each library picture carries three stripes of
+// the grey picture's rows, one in each of its red, green and blue channels.
+constexpr int kStripesPerBand = 3;
+
+// The rows of one stripe: it keeps [from, to) and reads the `rows` rows from `top` on, which hold
+// the n rows on either side of what it keeps, or reach the picture's own edge. Where a read
+// window meets the library picture's edge it is the grey picture's edge too, so the library's
+// edge rule (the edge pixels extended) gives what the whole picture's erosion gives.
+struct Stripe {
+    int from, to, top;
 };
 
-// Erodes one band of grey rows in place through its own wand: n passes of the 3 x 3 square
+Stripe stripeOf(int k, int stripes, int h, int n, int rows) {
+    Stripe s;
+    s.from = int(int64_t(h) * k / stripes);
+    s.to = int(int64_t(h) * (k + 1) / stripes);
+    s.top = std::clamp(s.from - n, 0, h - rows);
+    return s;
+}
+
+// Erodes one band's packed rows in place through its own wand: n passes of the 3 x 3 square
 // are one pass of a (2n + 1)-wide row followed by one of a (2n + 1)-high column, the library's
 // edge rule being a flat extension of the edge pixels in both. Answers false when the library
 // could not erode; a failed hand-over ends the process as in the four-channel path.
-bool erodeGreyBand(uint8_t* grey, int w, int rows, int n) {
+bool erodePackedBand(uint8_t* rgb, int w, int rows, int n) {
     MagickWand* wand = NewMagickWand();
-    if (!MagickConstituteImage(wand, size_t(w), size_t(rows), "I", CharPixel, grey))
+    if (!MagickConstituteImage(wand, size_t(w), size_t(rows), "RGB", CharPixel, rgb))
         magickFailure(wand, kIntoLibrary, kIntoLibraryLine, "no picture");
     KernelInfo* across = lineKernel(n, true);
     KernelInfo* down = lineKernel(n, false);
     const bool eroded = across && down && MagickMorphologyImage(wand, ErodeMorphology, 1, across) &&
                         MagickMorphologyImage(wand, ErodeMorphology, 1, down);
-    // Red alone comes back: the three colour channels stay equal through the erosion, and red is
-    // a plain copy where intensity would be computed.
-    if (!MagickExportImagePixels(wand, 0, 0, size_t(w), size_t(rows), "R", CharPixel, grey))
+    if (!MagickExportImagePixels(wand, 0, 0, size_t(w), size_t(rows), "RGB", CharPixel, rgb))
         magickFailure(wand, kOutOfLibrary, kOutOfLibraryLine);
     DestroyMagickWand(wand);
     if (across) DestroyKernelInfo(across);
@@ -421,63 +430,70 @@ bool erodeGreyBand(uint8_t* grey, int w, int rows, int n) {
     return eroded;
 }
 
-// The bands an erosion of n passes over a w x h picture is split into when nobody asks for a
-// count: at least two per core, so that cores left free by other work take over the bands of
-// busy ones; small enough that the bands running at once hold little memory (each holds its
-// pixels about twice over, at 8 bytes a pixel); and none so thin that the rows it reads beyond
-// its own cost much.
-int defaultBandCount(int w, int h, int n) {
-    constexpr int64_t kBandPixels = int64_t(1) << 18;
-    const int64_t bySize = (int64_t(w) * h + kBandPixels - 1) / kBandPixels;
-    const int wanted = int(std::min<int64_t>(std::max<int64_t>(2 * parallelThreadCount(), bySize), h));
+// The bands an erosion of n passes over h rows is split into when nobody asks for a count: up to
+// two per core, so that cores left free by other work take over the bands of busy ones, but no
+// stripe so thin that the rows it reads beyond its own cost much.
+int defaultBandCount(int h, int n) {
     const int thinnest = std::max(32, 8 * n);
-    return std::clamp(h / thinnest, 1, wanted);
+    return std::clamp(h / (kStripesPerBand * thinnest), 1, 2 * parallelThreadCount());
 }
 
 } // namespace
 
-// The grey path: the picture's one grey channel eroded in horizontal bands, each on its own
-// thread with its own wand, then expanded back to the working layout. The library is running.
+// The grey path: the grey picture's rows eroded in stripes, three to a library picture, the
+// pictures on several threads, each with its own wand, then expanded back to the working
+// layout. The library is running.
 static ImageRef erodeOpaqueGrey(const PixelImage& picture, int n, int bands) {
     const int w = picture.width(), h = picture.height();
     // The library's limits, checked for the whole picture before any pixels go in, as the
-    // four-channel path does: a band alone might fit where the picture does not.
+    // four-channel path does. No band picture is wider or taller than the picture.
     if (size_t(w) > GetMagickResourceLimit(WidthResource) || size_t(h) > GetMagickResourceLimit(HeightResource))
         magickFailure(NewMagickWand(), kIntoLibrary, kIntoLibraryLine, "width or height exceeds limit");
     MutableImageRef out = PixelImage::create(w, h, PixelLayout::WorkingARGB);
     if (!out) return nullptr; // no memory for the exchange: no picture
 
-    bands = std::clamp(bands > 0 ? bands : defaultBandCount(w, h, n), 1, h);
+    bands = std::clamp(bands > 0 ? bands : defaultBandCount(h, n), 1, h);
+    const int stripes = kStripesPerBand * bands;
     // Each band runs on a thread of its own: the library's own threads inside one would only
     // compete with the other bands for the cores.
     if (bands > 1) SetMagickResourceLimit(ThreadResource, 1);
     std::atomic<bool> eroded{true};
     parallelFor(0, bands, [&](int first, int last) {
         for (int b = first; b < last; ++b) {
-            Band band;
-            band.from = int(int64_t(h) * b / bands);
-            band.to = int(int64_t(h) * (b + 1) / bands);
-            band.top = std::max(0, band.from - n);
-            band.bottom = std::min(h, band.to + n);
-            const int rows = band.bottom - band.top;
-            PooledBytes grey(size_t(w) * size_t(rows));
-            if (!grey.bytes) {
+            // As many rows as the band's tallest stripe reads, and never more than the picture has.
+            int rows = 0;
+            for (int c = 0; c < kStripesPerBand; ++c) {
+                const Stripe s = stripeOf(kStripesPerBand * b + c, stripes, h, n, 0);
+                rows = std::max(rows, s.to - s.from + 2 * n);
+            }
+            rows = std::min(rows, h);
+            PooledBytes rgb(size_t(w) * size_t(rows) * kStripesPerBand);
+            if (!rgb.bytes) {
                 eroded = false;
                 continue;
             }
-            copyGreyRows(picture, band.top, band.bottom, grey.bytes);
-            if (!erodeGreyBand(grey.bytes, w, rows, n)) eroded = false;
-            expandGreyRows(grey.bytes + size_t(band.from - band.top) * size_t(w), w, band.to - band.from, *out,
-                           band.from);
+            const size_t rowBytes = size_t(w) * kStripesPerBand;
+            for (int c = 0; c < kStripesPerBand; ++c) {
+                const Stripe s = stripeOf(kStripesPerBand * b + c, stripes, h, n, rows);
+                for (int y = 0; y < rows; ++y) copyGreyRow(picture, s.top + y, rgb.bytes + y * rowBytes + c, kStripesPerBand);
+            }
+            if (!erodePackedBand(rgb.bytes, w, rows, n)) eroded = false;
+            for (int c = 0; c < kStripesPerBand; ++c) {
+                const Stripe s = stripeOf(kStripesPerBand * b + c, stripes, h, n, rows);
+                for (int y = s.from; y < s.to; ++y)
+                    expandGreyRow(rgb.bytes + (y - s.top) * rowBytes + c, kStripesPerBand, w, out->mutableRow(y));
+            }
         }
     }, 1);
     if (!eroded) {
         // A failed erosion leaves the picture as it went in, as the four-channel path does.
         parallelFor(0, h, [&](int from, int to) {
-            PooledBytes grey(size_t(w) * size_t(to - from));
+            PooledBytes grey{size_t(w)};
             if (!grey.bytes) return;
-            copyGreyRows(picture, from, to, grey.bytes);
-            expandGreyRows(grey.bytes, w, to - from, *out, from);
+            for (int y = from; y < to; ++y) {
+                copyGreyRow(picture, y, grey.bytes, 1);
+                expandGreyRow(grey.bytes, 1, w, out->mutableRow(y));
+            }
         });
     }
     return out;

@@ -101,7 +101,7 @@ size_t BlockPool::keptBlocks() const {
 // Pixel caches, the library's row buffers and the bridge's band buffers are all at least this big
 // at working size; smaller requests are the C library's business.
 static constexpr size_t kSmallest = size_t(64) << 10;
-// An erosion in bands holds about 15 MB at once at working size and 40 MB at the largest export
+// An erosion in bands holds about 10 MB at once at working size and 40 MB at the largest export
 // size; a four-channel erosion at working size 40 to 55 MB.
 static constexpr size_t kKeepAtMost = size_t(64) << 20;
 

@@ -157,9 +157,9 @@ TEST(ErosionBridge, IsTheSquareMinimumAndRepeatsIdentically) {
     }
 }
 
-// An opaque grey picture goes through the library as one channel, eroded across and then down
-// in bands: still the square minimum, edges included, for every pen size, shape and band count,
-// whatever layout it comes in.
+// An opaque grey picture goes through the library in stripes of rows, three to a library
+// picture, eroded across and then down: still the square minimum, edges included, for every pen
+// size, shape and band count, whatever layout it comes in.
 TEST(ErosionBridge, GreyPicturesGiveTheSquareMinimumUpToTheEdges) {
     struct Shape {
         int w, h;
@@ -177,9 +177,9 @@ TEST(ErosionBridge, GreyPicturesGiveTheSquareMinimumUpToTheEdges) {
         }
 }
 
-// A band boundary at every row, and an odd number of rows for every band count: the rows each
-// band reads beyond those it keeps make the seams invisible, even where a band is thinner than
-// the square.
+// A stripe boundary at every row, and an odd number of rows for every band count: the rows each
+// stripe reads beyond those it keeps make the seams invisible, even where a stripe is thinner
+// than the square or empty.
 TEST(ErosionBridge, BandBoundariesLeaveNoSeam) {
     const int w = 19, h = 23;
     const auto in = greyPicture(w, h, PixelLayout::Native, [](int x, int y) { return noise(x * 5, y); });

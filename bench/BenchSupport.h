@@ -153,19 +153,25 @@ private:
 
 #ifdef DRAWLIGHT_HAVE_OPENCV
 // The classic math written plainly: grey, invert, erode, dodge by division, blur, multiply, then
-// brightness and contrast as bias and scale. Takes B, G, R or B, G, R, A pixels.
-inline void openCVSketch(const cv::Mat& colour, int erosions, cv::Mat& out) {
-    cv::Mat grey, inverse, dodge, blur;
-    cv::cvtColor(colour, grey, colour.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-    cv::bitwise_not(grey, inverse);
-    if (erosions > 0)
-        cv::erode(inverse, inverse, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}), {-1, -1}, erosions);
-    cv::bitwise_not(inverse, inverse); // 255 - eroded: the neighbourhood maximum
-    cv::divide(grey, inverse, dodge, 255.0);
-    cv::GaussianBlur(dodge, blur, {0, 0}, 10.0);
-    cv::multiply(dodge, blur, dodge, 1.0 / 255.0);
-    dodge.convertTo(out, CV_8U, 1.0, -0.1 * 255.0);
-}
+// brightness and contrast as bias and scale. Takes B, G, R or B, G, R, A pixels. Its matrices
+// live as long as it does, as a program running the pipeline again would keep them, so that
+// the yardstick does not hang on how the C library happens to hand out fresh memory.
+struct OpenCVSketch {
+    cv::Mat grey, inverse, eroded, dodge, blur, out;
+    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {3, 3});
+
+    const cv::Mat& operator()(const cv::Mat& colour, int erosions) {
+        cv::cvtColor(colour, grey, colour.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+        cv::bitwise_not(grey, inverse);
+        if (erosions > 0) cv::erode(inverse, eroded, square, {-1, -1}, erosions);
+        cv::bitwise_not(erosions > 0 ? eroded : inverse, eroded); // 255 - eroded: the neighbourhood maximum
+        cv::divide(grey, eroded, dodge, 255.0);
+        cv::GaussianBlur(dodge, blur, {0, 0}, 10.0);
+        cv::multiply(dodge, blur, dodge, 1.0 / 255.0);
+        dodge.convertTo(out, CV_8U, 1.0, -0.1 * 255.0);
+        return out;
+    }
+};
 
 // A Native picture's pixels (B, G, R, A in memory) as an OpenCV matrix, without a copy.
 inline cv::Mat openCVView(const ImageRef& picture) {
@@ -176,7 +182,7 @@ inline cv::Mat openCVView(const ImageRef& picture) {
 // Opening a photo the plain way: read the file (a JPEG as reduced by its own decoder as the
 // fitted size allows, as the application reads it), fit it into 1500 x 1500 as the model does,
 // and run the pipeline with its erosion. `full` is the photo's size.
-inline void openCVOpen(const std::string& path, QSize full, int erosions, cv::Mat& out) {
+inline void openCVOpen(OpenCVSketch& sketch, const std::string& path, QSize full, int erosions) {
     const double fit = std::min({1.0, 1500.0 / full.width(), 1500.0 / full.height()});
     int mode = cv::IMREAD_COLOR;
     for (auto [k, reduced] : {std::pair{8, cv::IMREAD_REDUCED_COLOR_8}, {4, cv::IMREAD_REDUCED_COLOR_4},
@@ -192,7 +198,7 @@ inline void openCVOpen(const std::string& path, QSize full, int erosions, cv::Ma
         cv::resize(photo, resized, fitted, 0, 0, cv::INTER_AREA);
         photo = resized;
     }
-    openCVSketch(photo, erosions, out);
+    sketch(photo, erosions);
 }
 #endif
 

@@ -52,7 +52,8 @@ void erosionAgainstOpenCV(benchmark::State& state, const ImageRef& photo, const 
     std::vector<double> erodeMs;
 #ifdef DRAWLIGHT_HAVE_OPENCV
     const cv::Mat bgra = bench::openCVView(photo);
-    cv::Mat grey, eroded, out;
+    bench::OpenCVSketch sketch;
+    cv::Mat grey, eroded;
     cv::cvtColor(bench::openCVView(difference), grey, cv::COLOR_BGRA2GRAY);
     const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {3, 3});
 #endif
@@ -64,7 +65,7 @@ void erosionAgainstOpenCV(benchmark::State& state, const ImageRef& photo, const 
         pipeline.ours(ms);
 #ifdef DRAWLIGHT_HAVE_OPENCV
         start = std::chrono::steady_clock::now();
-        bench::openCVSketch(bgra, n, out);
+        sketch(bgra, n);
         pipeline.theirs(msSince(start));
         start = std::chrono::steady_clock::now();
         cv::erode(grey, eroded, square, {-1, -1}, n);
@@ -175,8 +176,8 @@ void BM_OpenCVPipeline(benchmark::State& state) {
     const int side = int(state.range(0));
     const ImageRef photo = side == 1500 ? working().photo : photoLike(3000, 3000);
     const cv::Mat bgra = bench::openCVView(photo);
-    cv::Mat out;
-    for (auto _ : state) bench::openCVSketch(bgra, int(state.range(1)), out);
+    bench::OpenCVSketch sketch;
+    for (auto _ : state) sketch(bgra, int(state.range(1)));
     state.SetLabel(std::to_string(photo->width()) + "x" + std::to_string(photo->height()) +
                    (state.range(1) ? " with erosion" : " erosion cached"));
 }

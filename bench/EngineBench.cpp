@@ -220,7 +220,7 @@ void BM_ClassicPenSizeToRefresh(benchmark::State& state) {
     bench::Yardstick yardstick;
 #ifdef DRAWLIGHT_HAVE_OPENCV
     const cv::Mat photo = cv::imread(jpegs().working, cv::IMREAD_COLOR);
-    cv::Mat out;
+    bench::OpenCVSketch sketch;
 #endif
     for (auto _ : state) {
         rig.engine.deallocSketchImageRef(); // every size uncached again
@@ -230,7 +230,7 @@ void BM_ClassicPenSizeToRefresh(benchmark::State& state) {
         yardstick.ours(ms);
 #ifdef DRAWLIGHT_HAVE_OPENCV
         const auto start = std::chrono::steady_clock::now();
-        bench::openCVSketch(photo, pen, out);
+        sketch(photo, pen);
         yardstick.theirs(bench::msSince(start));
 #endif
     }
@@ -249,7 +249,7 @@ void BM_ClassicOpenToFirstSketch(benchmark::State& state) {
     rig.model.setImagepath(path);
     bench::Yardstick yardstick;
 #ifdef DRAWLIGHT_HAVE_OPENCV
-    cv::Mat out;
+    bench::OpenCVSketch sketch;
 #endif
     for (auto _ : state) {
         const double ms = rig.untilRefresh([&] {
@@ -261,7 +261,7 @@ void BM_ClassicOpenToFirstSketch(benchmark::State& state) {
         yardstick.ours(ms);
 #ifdef DRAWLIGHT_HAVE_OPENCV
         const auto start = std::chrono::steady_clock::now();
-        bench::openCVOpen(path, large ? QSize(6000, 4000) : QSize(1500, 1125), 3, out);
+        bench::openCVOpen(sketch, path, large ? QSize(6000, 4000) : QSize(1500, 1125), 3);
         yardstick.theirs(bench::msSince(start));
 #endif
     }

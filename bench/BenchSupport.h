@@ -140,11 +140,11 @@ class Yardstick {
 public:
     void ours(double ms) { ours_.push_back(ms); }
     void theirs(double ms) { theirs_.push_back(ms); }
-    void report(benchmark::State& state, const std::string& name = "opencv") const {
+    void report(benchmark::State& state) const {
         state.counters["ours_ms"] = median(ours_);
         if (theirs_.empty()) return;
-        state.counters[name + "_ms"] = median(theirs_);
-        state.counters["x_" + name] = median(ours_) / std::max(median(theirs_), 1e-6);
+        state.counters["opencv_ms"] = median(theirs_);
+        state.counters["x_opencv"] = median(ours_) / std::max(median(theirs_), 1e-6);
     }
 
 private:

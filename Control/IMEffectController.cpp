@@ -329,8 +329,8 @@ ChannelOffsets offsetsOf(PixelLayout layout) {
     return {0, 0, 0, 0};
 }
 
-// Whether every pixel is opaque grey (red = green = blue, alpha 255): then one channel carries
-// the whole picture through the erosion.
+// Whether every pixel is opaque grey (red = green = blue, alpha 255): then its grey alone
+// carries the whole picture through the erosion.
 bool isOpaqueGrey(const PixelImage& picture) {
     if (picture.layout() == PixelLayout::Gray8) return true;
     const ChannelOffsets at = offsetsOf(picture.layout());

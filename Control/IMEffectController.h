@@ -197,6 +197,10 @@ public:
     // and answers a new picture in the working layout. When the library cannot take or give the
     // pixels, the process ends with status -1 after one line on standard error.
     ImageRef doMorphology(const ImageRef& picture, int size);
+    // The same erosion with an opaque grey picture's rows handed to the library in `bands`
+    // pictures of three stripes each (0: as many as pay), so that tests can put the stripes'
+    // boundaries where they like.
+    ImageRef doMorphologyInBands(const ImageRef& picture, int size, int bands);
     MagickWand* initMagick_Wand_Local1(const ImageRef& picture);
     ImageRef createCGImageFromMagickWand(MagickWand* wand);
     // Every erosion starts and stops the library, so two must never run at once in the process.

@@ -1,6 +1,7 @@
 #pragma once
 // What several benchmarks share: a photo-like picture, the process's resident memory, a widget
-// application, a folder of pictures and a meter of the main thread's longest stall.
+// application, a folder of pictures, a meter of the main thread's longest stall, and the OpenCV
+// yardstick timed beside the engine in the same run.
 
 #include "platform/graphics/PixelImage.h"
 #include "platform/imageio/ImageIO.h"
@@ -11,10 +12,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 
 #ifdef DRAWLIGHT_HAVE_OPENCV
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
 
@@ -57,23 +61,6 @@ inline const std::string& largeJpeg() {
     }
     return path;
 }
-
-#ifdef DRAWLIGHT_HAVE_OPENCV
-// The classic math written plainly with OpenCV, the yardstick: grey, invert, erode (when
-// erosions > 0), dodge by division, blur, multiply, then brightness as a bias.
-inline void openCVSketch(const cv::Mat& bgra, int erosions, cv::Mat& out) {
-    cv::Mat grey, inverse, dodge, blur;
-    cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
-    cv::bitwise_not(grey, inverse);
-    if (erosions > 0)
-        cv::erode(inverse, inverse, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}), {-1, -1}, erosions);
-    cv::bitwise_not(inverse, inverse); // 255 - eroded: the neighbourhood maximum
-    cv::divide(grey, inverse, dodge, 255.0);
-    cv::GaussianBlur(dodge, blur, {0, 0}, 10.0);
-    cv::multiply(dodge, blur, dodge, 1.0 / 255.0);
-    dodge.convertTo(out, CV_8U, 1.0, -0.1 * 255.0);
-}
-#endif
 
 // Repetitions of a benchmark reported as their median, mean, minimum and maximum.
 inline benchmark::internal::Benchmark* withSpread(benchmark::internal::Benchmark* b) {
@@ -156,5 +143,84 @@ private:
     QElapsedTimer sinceTick_;
     double longest_ = 0;
 };
+
+inline double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double median(std::vector<double> samples) {
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    const size_t m = samples.size() / 2;
+    return samples.size() % 2 ? samples[m] : (samples[m - 1] + samples[m]) / 2;
+}
+
+// The engine and its yardstick timed in turn, iteration by iteration, so that both see the same
+// load of a shared machine. Counters: each one's median and the ratio of the medians.
+class Yardstick {
+public:
+    void ours(double ms) { ours_.push_back(ms); }
+    void theirs(double ms) { theirs_.push_back(ms); }
+    void report(benchmark::State& state) const {
+        state.counters["ours_ms"] = median(ours_);
+        if (theirs_.empty()) return;
+        state.counters["opencv_ms"] = median(theirs_);
+        state.counters["x_opencv"] = median(ours_) / std::max(median(theirs_), 1e-6);
+    }
+
+private:
+    std::vector<double> ours_, theirs_;
+};
+
+#ifdef DRAWLIGHT_HAVE_OPENCV
+// The classic math written plainly: grey, invert, erode, dodge by division, blur, multiply, then
+// brightness and contrast as bias and scale. Takes B, G, R or B, G, R, A pixels. Its matrices
+// live as long as it does, as a program running the pipeline again would keep them, so that
+// the yardstick does not hang on how the C library happens to hand out fresh memory.
+struct OpenCVSketch {
+    cv::Mat grey, inverse, eroded, dodge, blur, out;
+    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {3, 3});
+
+    const cv::Mat& operator()(const cv::Mat& colour, int erosions) {
+        cv::cvtColor(colour, grey, colour.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+        cv::bitwise_not(grey, inverse);
+        if (erosions > 0) cv::erode(inverse, eroded, square, {-1, -1}, erosions);
+        cv::bitwise_not(erosions > 0 ? eroded : inverse, eroded); // 255 - eroded: the neighbourhood maximum
+        cv::divide(grey, eroded, dodge, 255.0);
+        cv::GaussianBlur(dodge, blur, {0, 0}, 10.0);
+        cv::multiply(dodge, blur, dodge, 1.0 / 255.0);
+        dodge.convertTo(out, CV_8U, 1.0, -0.1 * 255.0);
+        return out;
+    }
+};
+
+// A Native picture's pixels (B, G, R, A in memory) as an OpenCV matrix, without a copy.
+inline cv::Mat openCVView(const ImageRef& picture) {
+    return cv::Mat(picture->height(), picture->width(), CV_8UC4, const_cast<uint8_t*>(picture->data()),
+                   size_t(picture->bytesPerRow()));
+}
+
+// Opening a photo the plain way: read the file (a JPEG as reduced by its own decoder as the
+// fitted size allows, as the application reads it), fit it into 1500 x 1500 as the model does,
+// and run the pipeline with its erosion. `full` is the photo's size.
+inline void openCVOpen(OpenCVSketch& sketch, const std::string& path, QSize full, int erosions) {
+    const double fit = std::min({1.0, 1500.0 / full.width(), 1500.0 / full.height()});
+    int mode = cv::IMREAD_COLOR;
+    for (auto [k, reduced] : {std::pair{8, cv::IMREAD_REDUCED_COLOR_8}, {4, cv::IMREAD_REDUCED_COLOR_4},
+                              {2, cv::IMREAD_REDUCED_COLOR_2}})
+        if ((full.width() + k - 1) / k >= full.width() * fit && (full.height() + k - 1) / k >= full.height() * fit) {
+            mode = reduced;
+            break;
+        }
+    cv::Mat photo = cv::imread(path, mode);
+    const cv::Size fitted(int(full.width() * fit), int(full.height() * fit));
+    if (photo.size() != fitted) {
+        cv::Mat resized;
+        cv::resize(photo, resized, fitted, 0, 0, cv::INTER_AREA);
+        photo = resized;
+    }
+    sketch(photo, erosions);
+}
+#endif
 
 } // namespace bench

@@ -13,11 +13,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
+using bench::msSince;
 using bench::photoLike;
 using bench::resetPeakMemory;
 using bench::statusKb;
@@ -42,12 +44,44 @@ Loaded& working() {
     return loaded;
 }
 
-void BM_Erosion(benchmark::State& state) {
-    const ImageRef difference = working().model.differenceImgRef();
+// The erosion alone, beside the OpenCV pipeline with its erosion on the same photo (ratio
+// x_opencv) and OpenCV's erosion of one grey channel (cv_erode_ms).
+void erosionAgainstOpenCV(benchmark::State& state, const ImageRef& photo, const ImageRef& difference, int n) {
     IMEffectController engine;
-    for (auto _ : state) benchmark::DoNotOptimize(engine.doMorphology(difference, int(state.range(0))));
+    bench::Yardstick pipeline;
+    std::vector<double> erodeMs;
+#ifdef DRAWLIGHT_HAVE_OPENCV
+    const cv::Mat bgra = bench::openCVView(photo);
+    bench::OpenCVSketch sketch;
+    cv::Mat grey, eroded;
+    cv::cvtColor(bench::openCVView(difference), grey, cv::COLOR_BGRA2GRAY);
+    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {3, 3});
+#endif
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(engine.doMorphology(difference, n));
+        const double ms = msSince(start);
+        state.SetIterationTime(ms / 1e3);
+        pipeline.ours(ms);
+#ifdef DRAWLIGHT_HAVE_OPENCV
+        start = std::chrono::steady_clock::now();
+        sketch(bgra, n);
+        pipeline.theirs(msSince(start));
+        start = std::chrono::steady_clock::now();
+        cv::erode(grey, eroded, square, {-1, -1}, n);
+        erodeMs.push_back(msSince(start));
+#endif
+    }
+    pipeline.report(state);
+    if (!erodeMs.empty()) state.counters["cv_erode_ms"] = bench::median(erodeMs);
+    state.SetLabel(std::to_string(difference->width()) + "x" + std::to_string(difference->height()) + " pen " +
+                   std::to_string(n));
 }
-BENCHMARK(BM_Erosion)->DenseRange(2, 6)->Unit(benchmark::kMillisecond);
+
+void BM_Erosion(benchmark::State& state) {
+    erosionAgainstOpenCV(state, working().photo, working().model.differenceImgRef(), int(state.range(0)));
+}
+BENCHMARK(BM_Erosion)->DenseRange(2, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One pass whose erosion is cached: the pen-size dodge, the optional stages, background,
 // brightness and contrast.
@@ -144,11 +178,21 @@ BENCHMARK(BM_SaveRender3000PhotoRead)->Unit(benchmark::kMillisecond);
 
 // The save's own erosion (pen size 3 at 3000 x 3000), to tell it apart from the rest.
 void BM_Erosion3000(benchmark::State& state) {
-    IMEffectController engine;
-    const ImageRef difference = photoLike(3000, 3000);
-    for (auto _ : state) benchmark::DoNotOptimize(engine.doMorphology(difference, 3));
+    static const ImageRef photo = photoLike(3000, 3000);
+    static const ImageRef difference = [] {
+        // The inverse grey, as the save makes it: opaque grey in the native layout.
+        MutableImageRef d = PixelImage::create(3000, 3000, PixelLayout::Native);
+        for (int y = 0; y < 3000; ++y)
+            for (int x = 0; x < 3000; ++x) {
+                const Pixel p = photo->pixelAt(x, y);
+                const uint8_t g = uint8_t(255 - (299 * p.r + 587 * p.g + 114 * p.b + 500) / 1000);
+                d->setPixel(x, y, {g, g, g, 255});
+            }
+        return ImageRef(d);
+    }();
+    erosionAgainstOpenCV(state, photo, difference, 3);
 }
-BENCHMARK(BM_Erosion3000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Erosion3000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveRender3000PeakMemory(benchmark::State& state) {
     IMEffectController engine;
@@ -173,10 +217,9 @@ BENCHMARK(BM_SaveRender3000PeakMemory)->Unit(benchmark::kMillisecond)->Iteration
 void BM_OpenCVPipeline(benchmark::State& state) {
     const int side = int(state.range(0));
     const ImageRef photo = side == 1500 ? working().photo : photoLike(3000, 3000);
-    const cv::Mat bgra(photo->height(), photo->width(), CV_8UC4, const_cast<uint8_t*>(photo->data()),
-                       size_t(photo->bytesPerRow()));
-    cv::Mat out;
-    for (auto _ : state) bench::openCVSketch(bgra, int(state.range(1)), out);
+    const cv::Mat bgra = bench::openCVView(photo);
+    bench::OpenCVSketch sketch;
+    for (auto _ : state) sketch(bgra, int(state.range(1)));
     state.SetLabel(std::to_string(photo->width()) + "x" + std::to_string(photo->height()) +
                    (state.range(1) ? " with erosion" : " erosion cached"));
 }

@@ -1,10 +1,13 @@
 // The engines' workers as the user feels them at working size (1500 x 1125): the time from a
-// slider action on the main thread to the refresh reaction on the main thread, and how many
-// passes a burst of slider changes costs.
+// slider action on the main thread to the refresh reaction on the main thread, how many
+// passes a burst of slider changes costs, and the classic engine's slow roads (a new pen size,
+// a photo opened) beside the OpenCV yardstick timed in the same run.
 #include "Control/IMEffectController.h"
 #include "Control/PresetControl.h"
 #include "Model/SketchImageModel.h"
 #include "platform/imageio/ImageIO.h"
+
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -157,5 +160,114 @@ void BM_ClassicDragOf100(benchmark::State& state) {
     state.counters["passes_per_drag"] = double(passes) / bursts;
 }
 BENCHMARK(BM_ClassicDragOf100)->Unit(benchmark::kMillisecond);
+
+// ---- The classic engine's slow roads, against OpenCV ------------------------------------------
+
+// Photo-like JPEGs (gradients, hard edges, grain) at 0.9, made once.
+struct Jpegs {
+    QTemporaryDir dir;
+    std::string working, large;
+    Jpegs() {
+        working = dir.filePath("photo-1500x1125.jpg").toStdString();
+        large = dir.filePath("photo-6000x4000.jpg").toStdString();
+        if (!writeImage(bench::photoLike(1500, 1125), working, ImageFormat::JPEG, 0.9) ||
+            !writeImage(bench::photoLike(6000, 4000), large, ImageFormat::JPEG, 0.9))
+            std::abort();
+    }
+};
+
+Jpegs& jpegs() {
+    static Jpegs j;
+    return j;
+}
+
+// An engine wired as the window wires it, minus the widgets.
+struct ClassicRig {
+    SketchImageModel model;
+    CountingView view;
+    Slider slider;
+    IMEffectController engine;
+    ClassicRig() {
+        ensureApplication();
+        model.setScale(1.0);
+        engine.sketchModel = &model;
+        engine.sketchView = &view;
+        engine.awakeFromNib();
+    }
+    // The first refresh after `act`, on the main thread, in milliseconds; then lets the worker end.
+    // The main thread sleeps in its event loop meanwhile, as the application's does, rather than
+    // spin on a core the erosion's bands could use.
+    template <class Act> double untilRefresh(Act act) {
+        const int shown = view.shown;
+        const auto start = std::chrono::steady_clock::now();
+        act();
+        while (view.shown == shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double ms = bench::msSince(start);
+        while (view.spinning) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return ms;
+    }
+};
+
+// The pen size moved to a size not yet eroded for this photo: action to refreshed picture,
+// through the worker, the erosion and the pass. Beside it the OpenCV pipeline with as many
+// erosions.
+void BM_ClassicPenSizeToRefresh(benchmark::State& state) {
+    const int pen = int(state.range(0));
+    ClassicRig rig;
+    rig.model.setImagepath(jpegs().working);
+    rig.model.initAllImages();
+    rig.untilRefresh([&] { rig.engine.startThread(); }); // the photo's first sketch, pen size 3
+    bench::Yardstick yardstick;
+#ifdef DRAWLIGHT_HAVE_OPENCV
+    const cv::Mat photo = cv::imread(jpegs().working, cv::IMREAD_COLOR);
+    bench::OpenCVSketch sketch;
+#endif
+    for (auto _ : state) {
+        rig.engine.deallocSketchImageRef(); // every size uncached again
+        rig.slider.value = float(pen);
+        const double ms = rig.untilRefresh([&] { rig.engine.setPenSize(&rig.slider); });
+        state.SetIterationTime(ms / 1e3);
+        yardstick.ours(ms);
+#ifdef DRAWLIGHT_HAVE_OPENCV
+        const auto start = std::chrono::steady_clock::now();
+        sketch(photo, pen);
+        yardstick.theirs(bench::msSince(start));
+#endif
+    }
+    yardstick.report(state);
+    state.SetLabel("1500x1125 pen " + std::to_string(pen));
+}
+BENCHMARK(BM_ClassicPenSizeToRefresh)->DenseRange(2, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A JPEG opened to its first classic sketch: the model's load (read, fit into 1500 x 1500, grey
+// and inverse), the cache dropped and the worker started as a load does, until the first
+// refresh. Beside it OpenCV reading, fitting and running the pipeline with pen size 3.
+void BM_ClassicOpenToFirstSketch(benchmark::State& state) {
+    const bool large = state.range(0) != 0;
+    const std::string path = large ? jpegs().large : jpegs().working;
+    ClassicRig rig;
+    rig.model.setImagepath(path);
+    bench::Yardstick yardstick;
+#ifdef DRAWLIGHT_HAVE_OPENCV
+    bench::OpenCVSketch sketch;
+#endif
+    for (auto _ : state) {
+        const double ms = rig.untilRefresh([&] {
+            rig.model.initAllImages();
+            rig.engine.deallocSketchImageRef();
+            rig.engine.startThread();
+        });
+        state.SetIterationTime(ms / 1e3);
+        yardstick.ours(ms);
+#ifdef DRAWLIGHT_HAVE_OPENCV
+        const auto start = std::chrono::steady_clock::now();
+        bench::openCVOpen(sketch, path, large ? QSize(6000, 4000) : QSize(1500, 1125), 3);
+        yardstick.theirs(bench::msSince(start));
+#endif
+    }
+    yardstick.report(state);
+    state.SetLabel(large ? "JPEG 6000x4000" : "JPEG 1500x1125");
+}
+BENCHMARK(BM_ClassicOpenToFirstSketch)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

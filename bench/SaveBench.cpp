@@ -170,10 +170,8 @@ void BM_OpenCVSave3000(benchmark::State& state) {
         const bool measured = resetPeakMemory();
         const long before = statusKb("VmRSS");
         state.ResumeTiming();
-        const cv::Mat bgr = cv::imread(photo, cv::IMREAD_COLOR);
-        cv::Mat bgra, out;
-        cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
-        bench::openCVSketch(bgra, 3, out);
+        bench::OpenCVSketch sketch;
+        const cv::Mat& out = sketch(cv::imread(photo, cv::IMREAD_COLOR), 3);
         if (!cv::imwrite(path, out, {cv::IMWRITE_JPEG_QUALITY, 90})) state.SkipWithError("not written");
         state.PauseTiming();
         if (measured) peakKb = std::max(peakKb, statusKb("VmHWM") - before);

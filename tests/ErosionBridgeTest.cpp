@@ -1,5 +1,7 @@
 // The erosion bridge: grey-scale erosion through ImageMagick, its failure line and its lock.
 #include "Control/IMEffectController.h"
+#include "Control/MagickBlockPool.h"
+#include "Model/SketchImageModel.h"
 
 #include <wand/MagickWand.h>
 
@@ -7,9 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -26,6 +32,72 @@ MutableImageRef greyPicture(int w, int h, PixelLayout layout, const std::functio
 }
 
 uint8_t noise(int x, int y) { return uint8_t((x * 73856093u ^ y * 19349663u) * 2654435761u >> 24); }
+
+// The minimum of each colour channel over the (2n + 1) x (2n + 1) square around each pixel, the
+// square cut off at the picture's edges; opaque, in the working layout.
+MutableImageRef squareMinimum(const ImageRef& in, int n) {
+    const int w = in->width(), h = in->height();
+    MutableImageRef out = PixelImage::create(w, h, PixelLayout::WorkingARGB);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Pixel m{255, 255, 255, 255};
+            for (int v = std::max(0, y - n); v <= std::min(h - 1, y + n); ++v)
+                for (int u = std::max(0, x - n); u <= std::min(w - 1, x + n); ++u) {
+                    const Pixel p = in->pixelAt(u, v);
+                    m.r = std::min(m.r, p.r), m.g = std::min(m.g, p.g), m.b = std::min(m.b, p.b);
+                }
+            out->setPixel(x, y, m);
+        }
+    return out;
+}
+
+// The erosion as the bridge has always run it, built from its own pieces: all four channels in
+// as "ARGB", the 3 x 3 square `size` times, all four out.
+ImageRef fourChannelErosion(IMEffectController& engine, const ImageRef& in, int size) {
+    std::lock_guard<std::mutex> lock(IMEffectController::morphologyLock());
+    MagickWandGenesis();
+    MagickWand* wand = engine.initMagick_Wand_Local1(in);
+    GeometryInfo geometry{};
+    geometry.rho = geometry.sigma = geometry.xi = geometry.psi = geometry.chi = 1.0;
+    KernelInfo* kernel = AcquireKernelBuiltIn(SquareKernel, &geometry);
+    MagickMorphologyImage(wand, ErodeMorphology, size, kernel);
+    ImageRef out = engine.createCGImageFromMagickWand(wand);
+    DestroyMagickWand(wand);
+    DestroyKernelInfo(kernel);
+    MagickWandTerminus();
+    return out;
+}
+
+// Same size, layout, row length and bytes.
+::testing::AssertionResult sameBytes(const ImageRef& actual, const ImageRef& expected) {
+    if (!actual || !expected) return ::testing::AssertionFailure() << "a picture is missing";
+    if (actual->width() != expected->width() || actual->height() != expected->height() ||
+        actual->layout() != expected->layout() || actual->bytesPerRow() != expected->bytesPerRow())
+        return ::testing::AssertionFailure() << "shape differs: " << actual->width() << "x" << actual->height();
+    for (int y = 0; y < actual->height(); ++y)
+        if (std::memcmp(actual->row(y), expected->row(y), size_t(actual->bytesPerRow())) != 0)
+            for (int x = 0; x < actual->width(); ++x)
+                if (!(actual->pixelAt(x, y) == expected->pixelAt(x, y)))
+                    return ::testing::AssertionFailure() << "first difference at " << x << "," << y;
+    return ::testing::AssertionSuccess();
+}
+
+// The difference image the model makes from a photo-like grey picture (gradients, hard edges,
+// grain).
+ImageRef differenceOfPhoto(int w, int h) {
+    const auto grey = greyPicture(w, h, PixelLayout::Native, [&](int x, int y) {
+        const int grain = int(noise(x, y) >> 3) - 16;
+        const bool disc = std::hypot(x - 0.3 * w, y - 0.6 * h) < 0.2 * h;
+        const bool bar = x > 0.55 * w && x < 0.8 * w && y > 0.2 * h && y < 0.5 * h;
+        const double shade = disc ? 0.45 : bar ? 1.3 : 1.0;
+        return uint8_t(std::clamp(int(shade * (60 + 140.0 * (x + 2 * y) / (w + 2 * h))) + grain, 0, 255));
+    });
+    SketchImageModel model;
+    model.setScale(1.0);
+    model.setGrayscaleImgRef(grey);
+    model.makeDifferenceImage();
+    return model.differenceImgRef();
+}
 
 struct EdgeCase {
     const char* name;
@@ -85,6 +157,75 @@ TEST(ErosionBridge, IsTheSquareMinimumAndRepeatsIdentically) {
     }
 }
 
+// An opaque grey picture goes through the library in stripes of rows, three to a library
+// picture, eroded across and then down: still the square minimum, edges included, for every pen
+// size, shape and band count, whatever layout it comes in.
+TEST(ErosionBridge, GreyPicturesGiveTheSquareMinimumUpToTheEdges) {
+    struct Shape {
+        int w, h;
+    };
+    IMEffectController engine;
+    for (const Shape shape : {Shape{1, 1}, Shape{3, 3}, Shape{1, 50}, Shape{50, 1}, Shape{7, 2}, Shape{31, 23}})
+        for (PixelLayout layout : {PixelLayout::Native, PixelLayout::Gray8, PixelLayout::WorkingARGB, PixelLayout::ExportRGBA}) {
+            const auto in = greyPicture(shape.w, shape.h, layout, noise);
+            for (int n = 1; n <= 7; ++n)
+                for (int bands : {0, 1, 2, 3, shape.h}) {
+                    SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h) + " layout " +
+                                 std::to_string(int(layout)) + " n=" + std::to_string(n) + " bands " + std::to_string(bands));
+                    ASSERT_TRUE(sameBytes(engine.doMorphologyInBands(in, n, bands), squareMinimum(in, n)));
+                }
+        }
+}
+
+// A stripe boundary at every row, and an odd number of rows for every band count: the rows each
+// stripe reads beyond those it keeps make the seams invisible, even where a stripe is thinner
+// than the square or empty.
+TEST(ErosionBridge, BandBoundariesLeaveNoSeam) {
+    const int w = 19, h = 23;
+    const auto in = greyPicture(w, h, PixelLayout::Native, [](int x, int y) { return noise(x * 5, y); });
+    IMEffectController engine;
+    for (int n = 1; n <= 7; ++n) {
+        const ImageRef expected = squareMinimum(in, n);
+        for (int bands = 1; bands <= h; ++bands)
+            ASSERT_TRUE(sameBytes(engine.doMorphologyInBands(in, n, bands), expected)) << "n=" << n << ", " << bands << " bands";
+    }
+}
+
+// On the pictures the engine really erodes, the grey path gives what the four-channel path has
+// always given, byte for byte: every pen size the preview caches, and the save's 0, 1 and 7 up.
+TEST(ErosionBridge, GreyPathGivesTheFourChannelPathsBytes) {
+    IMEffectController engine;
+    const ImageRef difference = differenceOfPhoto(640, 480);
+    ASSERT_TRUE(difference);
+    for (int n = 0; n <= 8; ++n)
+        EXPECT_TRUE(sameBytes(engine.doMorphology(difference, n), fourChannelErosion(engine, difference, n))) << "n=" << n;
+    // At working size, with as many bands as the machine has cores.
+    const ImageRef working = differenceOfPhoto(1500, 1125);
+    for (int n : {2, 6})
+        EXPECT_TRUE(sameBytes(engine.doMorphology(working, n), fourChannelErosion(engine, working, n))) << "n=" << n;
+}
+
+// Colour or transparency anywhere sends the picture through all four channels: one coloured or
+// one translucent pixel among grey ones comes out as the four-channel path gives it.
+TEST(ErosionBridge, PicturesNotOpaqueGreyKeepAllFourChannels) {
+    struct Case {
+        const char* name;
+        Pixel odd;
+    };
+    IMEffectController engine;
+    for (const Case c : {Case{"coloured", {200, 40, 90, 255}}, Case{"translucent", {100, 100, 100, 128}}}) {
+        MutableImageRef in = greyPicture(33, 21, PixelLayout::Native, noise);
+        in->setPixel(32, 20, c.odd); // the very last pixel: the test for grey must read every one
+        for (int n : {1, 3}) {
+            const ImageRef out = engine.doMorphology(in, n);
+            EXPECT_TRUE(sameBytes(out, fourChannelErosion(engine, in, n))) << c.name << ", n=" << n;
+            if (c.odd.a == 255) {
+                EXPECT_TRUE(sameBytes(out, squareMinimum(in, n))) << c.name << ", n=" << n;
+            }
+        }
+    }
+}
+
 TEST(ErosionBridge, NoPictureGivesNoPicture) {
     IMEffectController engine;
     EXPECT_FALSE(engine.doMorphology(nullptr, 2));
@@ -111,18 +252,23 @@ TEST(ErosionBridge, ErosionsNeverOverlap) {
     }
 }
 
-// The failure line: source file, method, line and the library's words; exit status -1.
+// The failure line: source file, method, line and the library's words; exit status -1. The
+// limits are checked for the whole picture before any pixels go in, grey or not.
 TEST(ErosionBridgeDeathTest, PixelsTheLibraryCannotTakeEndTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto in = greyPicture(8, 2, PixelLayout::Native, [](int, int) { return 128; });
+    const auto grey = greyPicture(8, 2, PixelLayout::Native, [](int, int) { return 128; });
+    MutableImageRef colour = PixelImage::create(8, 2, PixelLayout::Native);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x) colour->setPixel(x, y, {200, 100, 50, 255});
     IMEffectController engine;
-    EXPECT_EXIT(
-        {
-            setenv("MAGICK_WIDTH_LIMIT", "4", 1);
-            engine.doMorphology(in, 1);
-        },
-        ::testing::ExitedWithCode(255),
-        "Control/IMEffectController\\.cpp -\\[IMEffectController initMagick_Wand_Local1:\\] 191 [^\n]+\n");
+    for (const ImageRef& in : {ImageRef(grey), ImageRef(colour)})
+        EXPECT_EXIT(
+            {
+                setenv("MAGICK_WIDTH_LIMIT", "4", 1);
+                engine.doMorphology(in, 1);
+            },
+            ::testing::ExitedWithCode(255),
+            "Control/IMEffectController\\.cpp -\\[IMEffectController initMagick_Wand_Local1:\\] 191 [^\n]+\n");
 }
 
 TEST(ErosionBridgeDeathTest, PixelsTheLibraryCannotGiveEndTheProcess) {
@@ -136,6 +282,52 @@ TEST(ErosionBridgeDeathTest, PixelsTheLibraryCannotGiveEndTheProcess) {
         ::testing::ExitedWithCode(255),
         "Control/IMEffectController\\.cpp -\\[IMEffectController createCGImageFromMagickWand:\\] 208 "
         "[^\n]*no images[^\n]*\n");
+}
+
+// The pool the library's large blocks come from: a released block serves the next request of
+// about its size, aligned as asked; small blocks and much smaller requests are not its business.
+TEST(BlockPool, HandsAReleasedBlockToTheNextFittingRequest) {
+    BlockPool pool(64 << 10, 8 << 20);
+    void* big = pool.acquire(1 << 20, 64);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(big) % 64, 0u);
+    std::memset(big, 1, 1 << 20);
+    pool.release(big);
+    EXPECT_EQ(pool.keptBlocks(), 1u);
+
+    void* small = pool.acquire(100 << 10, 64);
+    EXPECT_NE(small, big) << "half the block or more would idle";
+    void* again = pool.acquire((1 << 20) - 4096, 64);
+    EXPECT_EQ(again, big);
+    EXPECT_EQ(pool.keptBlocks(), 0u);
+    pool.release(again);
+    pool.release(small);
+
+    void* tiny = pool.acquire(1000, 64);
+    pool.release(tiny);
+    EXPECT_EQ(pool.keptBlocks(), 2u) << "a block under the pool's smallest size is freed at once";
+}
+
+// What the pool keeps is bounded: never more than its limit, and after settling no more than was
+// in use at once since the last settle.
+TEST(BlockPool, KeepsNoMoreThanItsLimitOrTheLastPeak) {
+    const size_t block = 1 << 20;
+    BlockPool pool(64 << 10, 5 * block);
+    std::vector<void*> held;
+    for (int i = 0; i < 8; ++i) held.push_back(pool.acquire(block, 64));
+    for (void* b : held) pool.release(b);
+    EXPECT_LE(pool.keptBytes(), 5 * block);
+    pool.settle(); // the peak was 8 blocks: nothing to drop beyond the limit
+    EXPECT_GE(pool.keptBlocks(), 4u);
+
+    // A lighter round: two blocks at once; settling keeps about two.
+    void* a = pool.acquire(block, 64);
+    void* b = pool.acquire(block, 64);
+    pool.release(a);
+    pool.release(b);
+    pool.settle();
+    EXPECT_LE(pool.keptBytes(), 2 * block + 2 * 4096);
+    EXPECT_EQ(pool.keptBlocks(), 2u);
 }
 
 } // namespace

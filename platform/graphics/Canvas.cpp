@@ -1,6 +1,7 @@
 #include "platform/graphics/Canvas.h"
 
 #include "platform/foundation/ParallelFor.h"
+#include "platform/graphics/Resample.h"
 
 #include <cairo.h>
 
@@ -190,6 +191,10 @@ struct Canvas::Paint {
     bool pixelAligned = false; // the rectangle covers whole device pixels only
     bool resample = false;
     cairo_matrix_t toPicture{};
+    // A picture reduced along an axis of an upright stretch, averaged once for all bands: the
+    // device pixels [x0, x1) x [resampledY0, ...).
+    ImageRef resampled{};
+    int resampledY0 = 0;
 };
 
 Canvas::Canvas(int pixelWidth, int pixelHeight, double scale)
@@ -310,6 +315,15 @@ void Canvas::paint(Paint p) {
         const cairo_matrix_t userToPicture = pictureMatrix(p.rect, p.picture->width(), p.picture->height());
         cairo_matrix_multiply(&p.toPicture, &toUser, &userToPicture);
         p.resample = !isIntegerTranslation(p.toPicture);
+        // A reduction is averaged, not sampled; enlargements and turned or mirrored draws keep
+        // the bilinear samples below.
+        const cairo_matrix_t& t = p.toPicture;
+        const ResampleAxis across{t.xx, t.x0}, down{t.yy, t.y0};
+        if (p.resample && t.xy == 0 && t.yx == 0 && t.xx > 0 && t.yy > 0 && (reduces(across) || reduces(down))) {
+            p.resampled = resampleRegion(*p.picture, across, down, p.x0, y0, p.x1 - p.x0, y1 - y0);
+            if (!p.resampled) return;
+            p.resampledY0 = y0;
+        }
     }
 
     cairo_surface_flush(surface_);
@@ -338,7 +352,10 @@ void Canvas::paintBand(const Paint& p, int y0, int y1) const {
 
     SurfaceRef picture;
     if (p.picture) {
-        if (p.resample) {
+        if (p.resampled) {
+            picture = wrap(p.resampled->row(y0 - p.resampledY0), CAIRO_FORMAT_ARGB32, p.resampled->width(), y1 - y0,
+                           p.resampled->bytesPerRow());
+        } else if (p.resample) {
             picture = adopt(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.x1 - p.x0, y1 - y0));
             if (picture) resample(*p.picture, p.toPicture, p.x0, y0, picture.get());
         } else {

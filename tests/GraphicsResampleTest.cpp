@@ -187,6 +187,29 @@ TEST(Resample, FractionalSizeCutsTheFarEdges) {
     }
 }
 
+// A mask clipped to a smaller rectangle is averaged the same way: a 1-pixel checkerboard mask
+// lets half the paint through everywhere, under either rule.
+TEST(Resample, ReducedMaskAveragesToo) {
+    auto board = PixelImage::create(150, 120, PixelLayout::Gray8);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 150; ++x) board->setPixel(x, y, grey((x + y) % 2 ? 255 : 0));
+    for (MaskRule rule : {MaskRule::Coverage, MaskRule::ImageMask}) {
+        Canvas canvas(100, 80);
+        canvas.clipToMask({0, 0, 100, 80}, board, rule);
+        canvas.setFillColor({1, 1, 1, 1});
+        canvas.fillRect({0, 0, 100, 80});
+        const ImageRef out = canvas.makeImage();
+        int low = 255, high = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x) {
+                low = std::min<int>(low, out->pixelAt(x, y).a);
+                high = std::max<int>(high, out->pixelAt(x, y).a);
+            }
+        EXPECT_LE(high - low, 1) << "rule " << int(rule) << ": from " << low << " to " << high;
+        EXPECT_NEAR((low + high) / 2.0, 127.5, 1.0);
+    }
+}
+
 // Enlargements stay bilinear, and a draw at 1:1 copies the picture.
 TEST(Resample, EnlargementInterpolatesAndOneToOneCopies) {
     const ImageRef picture = makeImage(4, 3, [](int x, int y) { return grey(x * 60 + y * 5); });

@@ -65,6 +65,10 @@ int scaledRowBytes(float w) {
 // The picture stretched over (0, 0, w, h), y up, on a floor(w) x floor(h) bitmap, Native: the
 // pixels a canvas draw of it gives, what lies past the right and top edges cut off.
 static ImageRef stretched(const ImageRef& image, double w, double h) {
+    const ImageRef native = toNative(image);
+    if (!native) return nullptr;
+    // Pictures are never changed: one of the very size is its own stretch.
+    if (w == native->width() && h == native->height()) return native;
     const int pw = int(w), ph = int(h);
     // Device pixel (x, y) of the bitmap, top row first, lies on the picture at
     // (x * sx, (y + h - ph) * sy): the top of the picture is above the bitmap by h - ph.
@@ -72,10 +76,10 @@ static ImageRef stretched(const ImageRef& image, double w, double h) {
     const ResampleAxis across{sx, 0}, down{sy, (h - ph) * sy};
     // A reduction straight through the resampler, as a canvas would draw it, without the canvas.
     if (reduces(across) || reduces(down))
-        return resampleRegion(*toNative(image), across, down, 0, 0, pw, ph);
+        return resampleRegion(*native, across, down, 0, 0, pw, ph);
     Canvas canvas(pw, ph);
     if (!canvas.isValid()) return nullptr;
-    canvas.drawImage(image, {0, 0, w, h});
+    canvas.drawImage(native, {0, 0, w, h});
     return canvas.takeImage();
 }
 
@@ -85,9 +89,7 @@ ImageRef createScaledCGImage(const ImageRef& image, float w, float h) {
     const int pw = int(w), ph = int(h);
     const int rowBytes = scaledRowBytes(w);
     if (!image) return PixelImage::create(pw, ph, PixelLayout::WorkingARGB, rowBytes);
-    const ImageRef native = toNative(image);
-    if (!native) return nullptr;
-    return convertImage(stretched(native, double(w), double(h)), PixelLayout::WorkingARGB, rowBytes);
+    return convertImage(stretched(image, double(w), double(h)), PixelLayout::WorkingARGB, rowBytes);
 }
 
 ImageRef createImageFromPathInSize(const std::string& path, int width, int height, int quarterTurns,

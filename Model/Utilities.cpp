@@ -1,7 +1,7 @@
 #include "Model/Utilities.h"
 
-#include "platform/filters/Filters.h"
 #include "platform/foundation/Resources.h"
+#include "platform/graphics/Resample.h"
 #include "platform/imageio/ImageIO.h"
 
 #include <cmath>
@@ -58,17 +58,34 @@ int scaledRowBytes(float w) {
     return (fourW + 3) & ~3;
 }
 
+// The picture stretched over (0, 0, w, h), y up, on a floor(w) x floor(h) bitmap, Native: the
+// pixels a canvas draw of it gives, what lies past the right and top edges cut off.
+static ImageRef stretched(const ImageRef& image, double w, double h) {
+    const ImageRef native = toNative(image);
+    if (!native) return nullptr;
+    // Pictures are never changed: one of the very size is its own stretch.
+    if (w == native->width() && h == native->height()) return native;
+    const int pw = int(w), ph = int(h);
+    // Device pixel (x, y) of the bitmap, top row first, lies on the picture at
+    // (x * sx, (y + h - ph) * sy): the top of the picture is above the bitmap by h - ph.
+    const double sx = image->width() / w, sy = image->height() / h;
+    const ResampleAxis across{sx, 0}, down{sy, (h - ph) * sy};
+    // A reduction straight through the resampler, as a canvas would draw it, without the canvas.
+    if (reduces(across) || reduces(down))
+        return resampleRegion(*native, across, down, 0, 0, pw, ph);
+    Canvas canvas(pw, ph);
+    if (!canvas.isValid()) return nullptr;
+    canvas.drawImage(native, {0, 0, w, h});
+    return canvas.takeImage();
+}
+
 ImageRef createScaledCGImage(const ImageRef& image, float w, float h) {
     if (!(w >= 1.0f) || !(h >= 1.0f)) return nullptr;
     if (w > 1e9f || h > 1e9f) return nullptr;
     const int pw = int(w), ph = int(h);
     const int rowBytes = scaledRowBytes(w);
     if (!image) return PixelImage::create(pw, ph, PixelLayout::WorkingARGB, rowBytes);
-    // Bilinear sampling alone would alias a large reduction: average the picture down by
-    // halves first while it stays at least twice the requested size.
-    ImageRef source = image;
-    while (source->width() >= 2 * double(w) && source->height() >= 2 * double(h)) source = halveImage(source);
-    return redraw(source, pw, ph, double(w), double(h), PixelLayout::WorkingARGB, rowBytes);
+    return convertImage(stretched(image, double(w), double(h)), PixelLayout::WorkingARGB, rowBytes);
 }
 
 ImageRef createImageFromPathInSize(const std::string& path, int width, int height, int quarterTurns,
@@ -87,8 +104,8 @@ ImageRef createImageFromPathInSize(const std::string& path, int width, int heigh
             *refused = status.failure == ImageReadFailure::TooLarge || status.failure == ImageReadFailure::Incomplete;
         return nullptr;
     }
-    const ImageRef scaled = createScaledCGImage(picture, float(w), float(h));
-    ImageRef result = k == 0 ? scaled : createTurnedImage(scaled, k);
+    const ImageRef scaled = stretched(picture, w, h);
+    ImageRef result = k == 0 ? scaled : toNative(createTurnedImage(scaled, k));
     // No memory for it: the picture is there, it just cannot be made.
     if (!result && refused) *refused = true;
     return result;

@@ -28,10 +28,10 @@ ImageRef createARGBImageFromCGImage(const ImageRef& image);
 // floor(h) pixels with the resize's row length; nothing for a side that truncates to 0.
 ImageRef createScaledCGImage(const ImageRef& image, float w, float h);
 // The file's first image turned clockwise by quarterTurns and stretched to exactly width x
-// height (the resize above), for a picture rendered at that size: decoded no larger than it
-// needs to be, and stretched before it is turned, so no full-size copy is ever made. Nothing
-// for a file that cannot be read; *refused, when given, is set when the file holds a picture
-// the reader would not decode (too large, damaged).
+// height (as the resize above stretches), in the Native layout, for a picture rendered at that
+// size: decoded no larger than it needs to be, and stretched before it is turned, so no
+// full-size copy is ever made. Nothing for a file that cannot be read; *refused, when given, is
+// set when the file holds a picture the reader would not decode (too large, damaged).
 ImageRef createImageFromPathInSize(const std::string& path, int width, int height, int quarterTurns = 0,
                                    bool* refused = nullptr);
 // Row length of createScaledCGImage for a requested width.

@@ -210,21 +210,3 @@ TEST(ColorControls, TableGivesThePixelByPixelBytesForEveryOpaqueColour) {
 }
 
 } // namespace
-
-TEST(HalveImage, AveragesEachTwoByTwoBlock) {
-    auto src = PixelImage::create(5, 3, PixelLayout::WorkingARGB);
-    const Pixel values[3][5] = {{{0, 0, 0, 255}, {255, 255, 255, 255}, {10, 20, 30, 255}, {30, 40, 50, 255}, {9, 9, 9, 255}},
-                                {{255, 255, 255, 255}, {0, 0, 0, 255}, {10, 20, 30, 255}, {30, 40, 50, 255}, {9, 9, 9, 255}},
-                                {{1, 1, 1, 255}, {1, 1, 1, 255}, {1, 1, 1, 255}, {1, 1, 1, 255}, {1, 1, 1, 255}}};
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) src->setPixel(x, y, values[y][x]);
-    const ImageRef half = halveImage(src);
-    ASSERT_TRUE(half);
-    EXPECT_EQ(half->width(), 2);
-    EXPECT_EQ(half->height(), 1);
-    EXPECT_EQ(half->layout(), PixelLayout::Native);
-    EXPECT_EQ(half->pixelAt(0, 0), (Pixel{128, 128, 128, 255}));
-    EXPECT_EQ(half->pixelAt(1, 0), (Pixel{20, 30, 40, 255}));
-    EXPECT_FALSE(halveImage(nullptr));
-    EXPECT_EQ(halveImage(PixelImage::create(1, 1, PixelLayout::Native))->width(), 1);
-}

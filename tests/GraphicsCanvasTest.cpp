@@ -342,6 +342,7 @@ TEST(GraphicsCanvas, BandedDrawingMatchesSingleThreadedDrawing) {
         c.setBlendMode(mode);
         c.setAlpha(0.7);
         c.drawImage(picture, {0, 0, W, H}); // stretched
+        c.drawImage(backdrop, {10.5, 20.25, 250.3, 180.7}); // reduced
         c.setFillColor({0.2, 0.5, 0.9, 0.8});
         c.fillRect({100.5, 50.25, 300, 300.5});
         c.translate(W / 2.0, H / 2.0);

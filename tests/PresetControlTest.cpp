@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -328,6 +330,51 @@ TEST_F(PresetControlTest, FullSizeLayersAreMadeAtTheRequestedSize) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->pixelAt(36, 250).a, 0);
     EXPECT_EQ(saved->pixelAt(44, 250).a, 255);
+}
+
+// A save smaller than its pictures averages them like the preview does: black and white
+// columns one pixel wide come out an even grey, without moire, whichever layer holds them.
+TEST_F(PresetControlTest, FullSizeReductionsAverageWithoutMoire) {
+    auto columns = [&](int w, int h, const QString& name) {
+        QImage image(w, h, QImage::Format_RGB32);
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y) image.setPixelColor(x, y, x % 2 ? Qt::white : Qt::black);
+        return savePicture(image, name);
+    };
+    const std::string plain = solidFile(300, 100, QColor(128, 128, 128), "plain.png");
+    struct Case {
+        const char* what;
+        std::string photo, texture, background;
+        double alpha;
+    };
+    const Case cases[] = {
+        {"photo reduced 3 times", columns(3000, 1000, "photo3.png"), "", "", 1.0},
+        {"photo reduced 1.5 times", columns(1500, 500, "photo15.png"), "", "", 1.0},
+        {"texture reduced 1.5 times", plain, columns(1500, 500, "texture.png"), "", 0.0},
+        {"background reduced 1.5 times", plain, "", columns(1500, 500, "background.png"), 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadPhoto(c.photo);
+        setArguments(c.alpha, c.texture, c.background);
+        engine.addBackgroundAndMask();
+        const ImageRef saved = engine.createPresetSaveImageInWidth(1000, 333);
+        ASSERT_TRUE(saved);
+        // Inside the framed photo's rectangle (4 % to 96 %), away from its edges.
+        double sum = 0, squares = 0;
+        int n = 0;
+        for (int y = 50; y < 283; ++y)
+            for (int x = 60; x < 940; ++x) {
+                const Pixel p = saved->pixelAt(x, y);
+                ASSERT_EQ(p.a, 255);
+                sum += p.r;
+                squares += double(p.r) * p.r;
+                ++n;
+            }
+        const double mean = sum / n, deviation = std::sqrt(std::max(0.0, squares / n - mean * mean));
+        EXPECT_NEAR(mean, 127.5, 3);
+        EXPECT_LT(deviation, 1.0) << "moire: the columns were sampled, not averaged";
+    }
 }
 
 TEST_F(PresetControlTest, FullSizeTopLayerIsThePreviewBackgroundStretched) {

@@ -200,26 +200,3 @@ ImageRef colorControls(const ImageRef& img, float brightness, float contrast, fl
 ImageRef colorControlsPixelByPixel(const ImageRef& img, float brightness, float contrast, float saturation) {
     return adjustColors(img, brightness, contrast, saturation, Adjust::PixelByPixel);
 }
-
-ImageRef halveImage(const ImageRef& img) {
-    const ImageRef src = toNative(img);
-    if (!src) return nullptr;
-    const int w = std::max(1, src->width() / 2), h = std::max(1, src->height() / 2);
-    auto out = PixelImage::create(w, h, PixelLayout::Native);
-    if (!out) return nullptr;
-    const int sw = src->width(), sh = src->height();
-    PixelImage* dst = out.get();
-    parallelFor(0, h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* r0 = src->row(std::min(2 * y, sh - 1));
-            const uint8_t* r1 = src->row(std::min(2 * y + 1, sh - 1));
-            uint8_t* d = dst->mutableRow(y);
-            for (int x = 0; x < w; ++x) {
-                const int a = 4 * std::min(2 * x, sw - 1), b = 4 * std::min(2 * x + 1, sw - 1);
-                for (int c = 0; c < 4; ++c)
-                    d[4 * x + c] = uint8_t((r0[a + c] + r0[b + c] + r1[a + c] + r1[b + c] + 2) >> 2);
-            }
-        }
-    }, 16);
-    return out;
-}

@@ -18,8 +18,3 @@ ImageRef colorControls(const ImageRef& img, float brightness, float contrast, fl
 // pixels: the reference that table is held to.
 ImageRef colorControlsPixelByPixel(const ImageRef& img, float brightness, float contrast,
                                    float saturation = 1.0f);
-
-// The picture at half its size (rounded down, at least 1 pixel), each pixel the average of
-// the 2 x 2 block it comes from, premultiplied (Native layout). Used before stretching a
-// picture down by more than half, so it is averaged rather than sampled.
-ImageRef halveImage(const ImageRef& img);

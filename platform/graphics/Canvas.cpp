@@ -1,6 +1,7 @@
 #include "platform/graphics/Canvas.h"
 
 #include "platform/foundation/ParallelFor.h"
+#include "platform/graphics/Resample.h"
 
 #include <cairo.h>
 
@@ -137,14 +138,17 @@ bool hasTransparency(const PixelImage& img) {
     return false;
 }
 
+// Whether a mask's coverage is its alpha. A picture without transparency has nothing to say in
+// its alpha: its grey level is the coverage, as for a grey picture. An image mask never looks at
+// alpha.
+bool coverageIsAlpha(const ImageRef& mask, MaskRule rule) {
+    return rule == MaskRule::Coverage && mask->layout() != PixelLayout::Gray8 && hasTransparency(*mask);
+}
+
 // The mask as one alpha byte per pixel: the share of paint that lands there.
-SurfaceRef coverageOf(const ImageRef& mask, MaskRule rule) {
+SurfaceRef coverageOf(const ImageRef& mask, MaskRule rule, bool useAlpha) {
     SurfaceRef out = adopt(cairo_image_surface_create(CAIRO_FORMAT_A8, mask->width(), mask->height()));
     if (!out) return nullptr;
-    // A picture without transparency has nothing to say in its alpha: its grey level is the
-    // coverage, as for a grey picture. An image mask never looks at alpha.
-    const bool useAlpha = rule == MaskRule::Coverage && mask->layout() != PixelLayout::Gray8 &&
-                          hasTransparency(*mask);
     ImageRef grey = useAlpha ? nullptr : convertImage(mask, PixelLayout::Gray8);
     if (!useAlpha && !grey) return nullptr;
     uint8_t* data = cairo_image_surface_get_data(out.get());
@@ -164,6 +168,50 @@ SurfaceRef coverageOf(const ImageRef& mask, MaskRule rule) {
     }, 32);
     cairo_surface_mark_dirty(out.get());
     return out;
+}
+
+// The device pixels [x0, x1) x [y0, y1) of a w x h canvas that the rectangle r reaches under m.
+struct Reach {
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool aligned = false; // r covers whole device pixels only
+};
+
+bool reachOf(const cairo_matrix_t& m, const Rect& r, int w, int h, Reach* reach) {
+    double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+    for (auto [x, y] : {std::pair{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height},
+                        {r.x + r.width, r.y + r.height}}) {
+        cairo_matrix_transform_point(&m, &x, &y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    if (!(left < w && right > 0 && top < h && bottom > 0)) return false;
+    reach->aligned = m.xy == 0 && m.yx == 0 && left == std::round(left) && right == std::round(right) &&
+                     top == std::round(top) && bottom == std::round(bottom);
+    reach->x0 = int(std::max(0.0, std::floor(left)));
+    reach->x1 = int(std::min(double(w), std::ceil(right)));
+    reach->y0 = int(std::max(0.0, std::floor(top)));
+    reach->y1 = int(std::min(double(h), std::ceil(bottom)));
+    return true;
+}
+
+// The map from device pixels (user space under m) to the pixels of a w x h picture stretched
+// over r.
+cairo_matrix_t deviceToPicture(const cairo_matrix_t& m, const Rect& r, int w, int h) {
+    cairo_matrix_t toUser = m, out;
+    cairo_matrix_invert(&toUser);
+    const cairo_matrix_t userToPicture = pictureMatrix(r, w, h);
+    cairo_matrix_multiply(&out, &toUser, &userToPicture);
+    return out;
+}
+
+// Whether the map stretches the picture upright and reduces it along an axis; such a picture
+// is averaged by the resampler rather than sampled.
+bool uprightReduction(const cairo_matrix_t& t, ResampleAxis* across, ResampleAxis* down) {
+    *across = {t.xx, t.x0};
+    *down = {t.yy, t.y0};
+    return t.xy == 0 && t.yx == 0 && t.xx > 0 && t.yy > 0 && (reduces(*across) || reduces(*down));
 }
 
 constexpr long long kBandedPixels = 256 * 1024;
@@ -190,6 +238,10 @@ struct Canvas::Paint {
     bool pixelAligned = false; // the rectangle covers whole device pixels only
     bool resample = false;
     cairo_matrix_t toPicture{};
+    // A picture reduced along an axis of an upright stretch, averaged once for all bands: the
+    // device pixels [x0, x1) x [resampledY0, ...).
+    ImageRef resampled{};
+    int resampledY0 = 0;
 };
 
 Canvas::Canvas(int pixelWidth, int pixelHeight, double scale)
@@ -287,29 +339,23 @@ void Canvas::paint(Paint p) {
     const cairo_matrix_t& m = state_->ctm;
     if (!invertible(m)) return;
     // Only the pixels the rectangle reaches.
-    double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
-    for (auto [x, y] : {std::pair{p.rect.x, p.rect.y}, {p.rect.x + p.rect.width, p.rect.y},
-                        {p.rect.x, p.rect.y + p.rect.height},
-                        {p.rect.x + p.rect.width, p.rect.y + p.rect.height}}) {
-        cairo_matrix_transform_point(&m, &x, &y);
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-    if (!(left < pixelWidth_ && right > 0 && top < pixelHeight_ && bottom > 0)) return;
-    p.pixelAligned = m.xy == 0 && m.yx == 0 && left == std::round(left) && right == std::round(right) &&
-                     top == std::round(top) && bottom == std::round(bottom);
-    p.x0 = int(std::max(0.0, std::floor(left)));
-    p.x1 = int(std::min(double(pixelWidth_), std::ceil(right)));
-    const int y0 = int(std::max(0.0, std::floor(top)));
-    const int y1 = int(std::min(double(pixelHeight_), std::ceil(bottom)));
+    Reach reach;
+    if (!reachOf(m, p.rect, pixelWidth_, pixelHeight_, &reach)) return;
+    p.pixelAligned = reach.aligned;
+    p.x0 = reach.x0;
+    p.x1 = reach.x1;
+    const int y0 = reach.y0, y1 = reach.y1;
     if (p.picture) {
-        cairo_matrix_t toUser = m;
-        cairo_matrix_invert(&toUser);
-        const cairo_matrix_t userToPicture = pictureMatrix(p.rect, p.picture->width(), p.picture->height());
-        cairo_matrix_multiply(&p.toPicture, &toUser, &userToPicture);
+        p.toPicture = deviceToPicture(m, p.rect, p.picture->width(), p.picture->height());
         p.resample = !isIntegerTranslation(p.toPicture);
+        // A reduction is averaged, not sampled; enlargements and turned or mirrored draws keep
+        // the bilinear samples below.
+        ResampleAxis across, down;
+        if (p.resample && uprightReduction(p.toPicture, &across, &down)) {
+            p.resampled = resampleRegion(*p.picture, across, down, p.x0, y0, p.x1 - p.x0, y1 - y0);
+            if (!p.resampled) return;
+            p.resampledY0 = y0;
+        }
     }
 
     cairo_surface_flush(surface_);
@@ -338,7 +384,10 @@ void Canvas::paintBand(const Paint& p, int y0, int y1) const {
 
     SurfaceRef picture;
     if (p.picture) {
-        if (p.resample) {
+        if (p.resampled) {
+            picture = wrap(p.resampled->row(y0 - p.resampledY0), CAIRO_FORMAT_ARGB32, p.resampled->width(), y1 - y0,
+                           p.resampled->bytesPerRow());
+        } else if (p.resample) {
             picture = adopt(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.x1 - p.x0, y1 - y0));
             if (picture) resample(*p.picture, p.toPicture, p.x0, y0, picture.get());
         } else {
@@ -412,13 +461,30 @@ void Canvas::clipToMask(const Rect& r, const ImageRef& mask, MaskRule rule) {
     cairo_t* cr = cairo_create(clip.get());
     // Outside r the new clip stays 0: nothing lands there.
     if (drawable(r) && invertible(state_->ctm)) {
-        if (SurfaceRef coverage = coverageOf(mask, rule)) {
+        // A mask reduced upright is averaged to the device pixels it reaches, as a picture is.
+        const bool useAlpha = coverageIsAlpha(mask, rule);
+        ResampleAxis across, down;
+        Reach reach;
+        ImageRef reduced;
+        if (uprightReduction(deviceToPicture(state_->ctm, r, mask->width(), mask->height()), &across, &down) &&
+            reachOf(state_->ctm, r, pixelWidth_, pixelHeight_, &reach)) {
+            if (const ImageRef native = toNative(mask))
+                reduced = resampleRegion(*native, across, down, reach.x0, reach.y0, reach.x1 - reach.x0,
+                                         reach.y1 - reach.y0);
+        }
+        if (SurfaceRef coverage = coverageOf(reduced ? reduced : mask, rule, useAlpha)) {
             cairo_set_matrix(cr, &state_->ctm);
             cairo_rectangle(cr, r.x, r.y, r.width, r.height);
             cairo_clip(cr);
-            cairo_pattern_t* pattern = stretchedPattern(coverage.get(), r);
-            cairo_set_source(cr, pattern);
-            cairo_pattern_destroy(pattern);
+            if (reduced) {
+                // Already in device pixels.
+                cairo_identity_matrix(cr);
+                cairo_set_source_surface(cr, coverage.get(), reach.x0, reach.y0);
+            } else {
+                cairo_pattern_t* pattern = stretchedPattern(coverage.get(), r);
+                cairo_set_source(cr, pattern);
+                cairo_pattern_destroy(pattern);
+            }
             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
             cairo_paint(cr);
             cairo_reset_clip(cr);

@@ -60,7 +60,9 @@ public:
     void restoreState();
 
     // Draws the picture stretched into r (aspect not kept), upright: its top row at the top
-    // of r. An absent picture draws nothing.
+    // of r. A picture reduced along an axis of an upright stretch is averaged by the resampler
+    // (Resample.h); enlarged, turned or mirrored it is interpolated bilinearly. An absent
+    // picture draws nothing.
     void drawImage(const ImageRef& img, const Rect& r);
     // Limits later drawing to the mask picture stretched over r; outside r nothing is drawn.
     // An absent mask leaves the clip as it is.

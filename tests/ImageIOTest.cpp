@@ -391,7 +391,7 @@ TEST_F(ImageIO, EveryReadAppliesTheFileOrientation) {
         const bool turned = orientation >= 5;
         const QSize upright = turned ? QSize(48, 64) : QSize(64, 48);
 
-        int fullWidth = 0, fullHeight = 0;
+        int fullWidth = 0, fullHeight = 0, coverWidth = 0, coverHeight = 0;
         const struct {
             const char* reader;
             ImageRef image;
@@ -401,6 +401,7 @@ TEST_F(ImageIO, EveryReadAppliesTheFileOrientation) {
             {"bytes", readFirstImageFromData(bytes.toStdString()), upright},
             {"boxed", readFirstImageForBox(str(path("phone.jpg")), 1500, 1500, &fullWidth, &fullHeight), upright},
             {"fitted (thumbnail)", readFirstImageFittedInto(str(path("phone.jpg")), 32, 32), upright.scaled(32, 32, Qt::KeepAspectRatio)},
+            {"covering (save)", readFirstImageCovering(str(path("phone.jpg")), upright.width(), upright.height(), &coverWidth, &coverHeight), upright},
         };
         for (const auto& r : reads) {
             ASSERT_TRUE(r.image) << r.reader;
@@ -414,6 +415,7 @@ TEST_F(ImageIO, EveryReadAppliesTheFileOrientation) {
                 EXPECT_TRUE(nearColour(got[q], want[q])) << r.reader << " quarter " << q << ": " << std::hex << got[q];
         }
         EXPECT_EQ(QSize(fullWidth, fullHeight), upright);
+        EXPECT_EQ(QSize(coverWidth, coverHeight), upright);
     }
 }
 
@@ -433,6 +435,19 @@ TEST_F(ImageIO, ReducedJpegDecodeCoversTheUprightFit) {
     EXPECT_EQ(img->width() * 4, img->height());
     const Pixel topLeft = img->pixelAt(img->width() / 4, img->height() / 4);
     EXPECT_TRUE(nearColour(qRgb(topLeft.r, topLeft.g, topLeft.b), uprightQuarters(6)[0]));
+}
+
+TEST_F(ImageIO, CoveringReadReachesTheUprightSize) {
+    // Stored 4000 x 1000, shown 1000 x 4000, to be stretched to 300 x 1200: reckoned against the
+    // stored sides, 1000 rows would have to reach 1200 and nothing would be reduced.
+    writeFile(path("tall.jpg"), withExifOrientation(jpegBytes(quarteredPicture(4000, 1000)), 6));
+    int fullWidth = 0, fullHeight = 0;
+    const ImageRef img = readFirstImageCovering(str(path("tall.jpg")), 300, 1200, &fullWidth, &fullHeight);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(QSize(fullWidth, fullHeight), QSize(1000, 4000));
+    EXPECT_GE(img->width(), 300);
+    EXPECT_GE(img->height(), 1200);
+    EXPECT_LT(img->height(), 4000) << "still decoded reduced";
 }
 
 TEST_F(ImageIO, ReadsFromSeveralThreadsAtOnce) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 
 #include <vector>
 
@@ -59,6 +60,10 @@ protected:
         const QFileInfo info(target);
         if (info.exists() && !info.isDir() && !confirmReplace(info)) return;
         selectFile(target);
+        // selectFile leaves the name field alone while it has the focus, which it has whenever
+        // the user typed the name and pressed Return: the stock accept would take the typed name.
+        if (auto* nameField = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            nameField->setText(info.fileName());
         QFileDialog::accept();
     }
 

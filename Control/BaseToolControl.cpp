@@ -12,11 +12,6 @@
 #include "platform/foundation/Timer.h"
 #include "platform/imageio/ImageFormats.h"
 #include "platform/imageio/ImageIO.h"
-#include "views/BaseToolView.h"
-#include "views/BrowserSettingView.h"
-#include "views/QualityView.h"
-#include "views/ScrollDocumentView.h"
-#include "views/SketchImageView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -200,12 +195,12 @@ void BaseToolControl::setImageHeight(int height) {
 }
 
 void BaseToolControl::fitScreen() {
-    if (sketchView) sketchView->setNewFrame(documentVisibleRect(enclosingScrollView(sketchView)));
+    if (sketchView) sketchView->setNewFrame(sketchView->documentVisibleRect());
 }
 
 void BaseToolControl::zoomBy(bool zoomingIn) {
     if (!sketchModel_ || !sketchModel_->currentImgRef() || !sketchView) return;
-    const Rect f = frame(sketchView);
+    const Rect f = sketchView->frame();
     Size next;
     if (zoomedSize(f.size(), zoomingIn, next)) sketchView->setFrame({f.x, f.y, next.width, next.height});
 }
@@ -235,7 +230,7 @@ void BaseToolControl::rotation() {
     if (!sketchModel_ || !sketchModel_->currentImgRef()) return;
     sketchModel_->rotationImage();
     if (sketchView) {
-        const Rect f = frame(sketchView);
+        const Rect f = sketchView->frame();
         sketchView->setFrame({f.x, f.y, f.height, f.width});
         sketchView->setImageView();
     }
@@ -281,19 +276,20 @@ bool BaseToolControl::saveToDisk() {
 
     const auto panel = std::make_shared<SavePanel>();
     if (qualityview) {
-        qualityview->sp = panel;
-        panel->setAccessoryView(qualityview);
+        qualityview->setSavePanel(panel);
+        panel->setAccessoryView(qualityview->accessoryView());
     }
-    panel->setRequiredFileType(QualityView::fileType(qualityview ? qualityview->nFormat : 0));
+    // A saved file gets its format's first extension.
+    panel->setRequiredFileType(writableImageFormat(qualityview ? qualityview->chosenFormat() : 0).extensions.front());
     panel->setNameFieldStringValue(strsavename_);
 
     // The size fields stand in the accessory only while the panel runs.
     const QPointer<QWidget> widthHome = tfWidth ? tfWidth->parentWidget() : nullptr;
     const QPointer<QWidget> heightHome = tfHeight ? tfHeight->parentWidget() : nullptr;
     if (qualityview) {
-        putInto(tfWidth, qualityview);
+        putInto(tfWidth, qualityview->accessoryView());
         if (tfWidth) setFrameOrigin(tfWidth, {180, 130});
-        putInto(tfHeight, qualityview);
+        putInto(tfHeight, qualityview->accessoryView());
         if (tfHeight) setFrameOrigin(tfHeight, {180, 102});
     }
     if (tipText) tipText->setHidden(true);
@@ -341,9 +337,9 @@ ImageRef BaseToolControl::createDestImage(const ImageRef& image) {
 
 bool BaseToolControl::saveImage(const ImageRef& image, const std::string& path) {
     if (!image) return false;
-    const ImageFormat format = writableImageFormat(qualityview ? qualityview->nFormat : 0).format;
+    const ImageFormat format = writableImageFormat(qualityview ? qualityview->chosenFormat() : 0).format;
     std::string error;
-    if (writeImage(image, path, format, qualityview ? qualityview->nQuality : 0.9f, &error)) return true;
+    if (writeImage(image, path, format, qualityview ? qualityview->chosenQuality() : 0.9f, &error)) return true;
     showAlert(Alert::Style::Warning, "The picture could not be saved.", error);
     return false;
 }
@@ -427,7 +423,7 @@ void BaseToolControl::helpMarrowen() {
 
 void BaseToolControl::windowDidResize() {
     if (!sketchView) return;
-    sketchView->setFrame(frame(sketchView));
+    sketchView->setFrame(sketchView->frame());
     sketchView->setProgressFrame();
 }
 

@@ -6,6 +6,7 @@
 // the size in the two size fields, which keep the picture's proportions and at most 3000
 // pixels a side.
 
+#include "Control/ViewOutlets.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/PixelImage.h"
 
@@ -13,18 +14,13 @@
 
 #include <string>
 
-class BaseToolView;
-class BrowserSettingView;
 class IMEffectController;
 class PresetControl;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QualityView;
 class QWidget;
-class ScrollDocumentView;
 class SketchImageModel;
-class SketchImageView;
 struct ImageReadStatus;
 
 class BaseToolControl : public QObject {
@@ -33,13 +29,13 @@ public:
     BaseToolControl() = default;
 
     // Outlets, wired once at start-up and not owned.
-    SketchImageView* sketchView = nullptr;
+    FramedPictureView* sketchView = nullptr;
     IMEffectController* IMEffectCtrl = nullptr;
     PresetControl* presetCtrl = nullptr;
-    BrowserSettingView* browseView = nullptr;
-    BaseToolView* baseToolView = nullptr;
-    ScrollDocumentView* scrollDocView = nullptr;
-    QualityView* qualityview = nullptr;
+    ModeSettingsPanel* browseView = nullptr;
+    ToolStrip* baseToolView = nullptr;
+    ScrollDocument* scrollDocView = nullptr;
+    SaveAccessory* qualityview = nullptr;
     QAbstractButton* ibmatrix = nullptr;
     QLineEdit* tfWidth = nullptr;
     QLineEdit* tfHeight = nullptr;

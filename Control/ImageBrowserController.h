@@ -8,6 +8,7 @@
 // thread. A loader hands the update to the main thread without waiting for it, and an update
 // that arrives after its controller is gone is dropped.
 
+#include "Control/ViewOutlets.h"
 #include "platform/appkit/Drops.h"
 #include "platform/appkit/FloatSlider.h"
 #include "platform/appkit/ImageBrowserView.h"
@@ -15,7 +16,6 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/WorkerThread.h"
-#include "views/ImageBrowserBackgroundLayer.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,8 +33,9 @@ class ImageBrowserController : public ImageBrowserDataSource,
                                public ImageBrowserDelegate,
                                public ImageBrowserDraggingDestination {
 public:
-    // Outlet (not owned): the browser view.
+    // Outlets (not owned): the browser view, and the same view as it sets up its background.
     ImageBrowserView* _imageBrowser = nullptr;
+    BrowserBackdrop* backdrop = nullptr;
 
     // The items shown, in the browser's order. Main thread only.
     std::vector<std::shared_ptr<Item>> _images;
@@ -53,11 +54,7 @@ public:
     }
 
     void setupBrowsing() {
-        if (!_imageBrowser) return;
-        auto layer = std::make_unique<ImageBrowserBackgroundLayer>();
-        ImageBrowserBackgroundLayer* kept = layer.get();
-        _imageBrowser->setBackgroundLayer(std::move(layer));
-        kept->setOwner(_imageBrowser);
+        if (backdrop) backdrop->setupBackgroundLayer();
     }
 
     // Moves every staged item to the end of the list, shows them, and hands over what the

@@ -33,6 +33,7 @@ void BM_BrowserAddsAFolderOf500Pictures(benchmark::State& state) {
     MaskBrowserView view;
     MaskBrowserController controller;
     controller._imageBrowser = &view;
+    controller.backdrop = &view;
     view.setDataSource(&controller);
     view.setDelegate(&controller);
     view.setDraggingDestination(&controller);

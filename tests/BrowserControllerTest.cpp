@@ -4,6 +4,7 @@
 #include "Control/MaskBrowserController.h"
 #include "Control/PresetBgBrowserController.h"
 #include "views/ClassicBgBrowserView.h"
+#include "views/ImageBrowserBackgroundLayer.h"
 #include "views/MaskBrowserView.h"
 #include "views/PresetBgBrowserView.h"
 
@@ -58,6 +59,7 @@ std::vector<std::string> pathsAfter(const Controller& c, std::size_t from) {
 template <class Controller, class View>
 void wire(Controller& controller, View& view) {
     controller._imageBrowser = &view;
+    controller.backdrop = &view;
     view.setDataSource(&controller);
     view.setDelegate(&controller);
     view.setDraggingDestination(&controller);

@@ -1,7 +1,7 @@
 #pragma once
 // The tool strip along the top of the picture area: eight tool buttons over a tiled backdrop.
 
-#include "Control/Outlets.h"
+#include "Control/ViewOutlets.h"
 
 #include <QWidget>
 
@@ -11,7 +11,7 @@ class QAbstractButton;
 class QIcon;
 class QString;
 
-class BaseToolView : public QWidget, public ButtonSwitch {
+class BaseToolView : public QWidget, public ToolStrip {
     Q_OBJECT
 public:
     // Always made at (0, 0), 1035 x 80 points in its parent: the strip's place and size do not
@@ -29,7 +29,7 @@ public:
     QAbstractButton* save = nullptr;
 
     // The window's width less the settings panel's 235 points; origin and height stay.
-    void setBaseToolViewFrame();
+    void setBaseToolViewFrame() override;
     // Busy state: all eight buttons off / on, in the order of the outlets. No count is kept.
     void setButtonsUnable() override;
     void setButtonsEnable() override;

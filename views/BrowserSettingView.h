@@ -3,7 +3,7 @@
 // the classic and preset control containers, over a tiled backdrop. The panel holds the mode:
 // which effect is shown.
 
-#include "Control/Outlets.h"
+#include "Control/ViewOutlets.h"
 
 #include <QWidget>
 
@@ -14,7 +14,7 @@ class PresetView;
 class QAbstractButton;
 class QLabel;
 
-class BrowserSettingView : public QWidget, public SettingsPanel {
+class BrowserSettingView : public QWidget, public ModeSettingsPanel {
     Q_OBJECT
 public:
     explicit BrowserSettingView(QWidget* parent = nullptr) : QWidget(parent) {}
@@ -30,7 +30,8 @@ public:
     // photo is loaded.
     void awakeFromNib();
     // 235 points wide; origin and height stay.
-    void setBrowserViewFrame();
+    void setBrowserViewFrame() override;
+    void setHidden(bool hidden) override { QWidget::setHidden(hidden); }
     // Busy state of the two mode buttons.
     void setButtonsUnable() override;
     void setButtonsEnable() override;
@@ -38,8 +39,8 @@ public:
     void setButtonsShower();
     // The mode switch: shows one container and its label, hides the other, and gives the
     // shown mode's button its "-a" picture.
-    void setClassicModel();
-    void setPresetModel();
+    void setClassicModel() override;
+    void setPresetModel() override;
     bool isClassicModel() const override { return isClassic; }
 
 protected:

@@ -1,6 +1,7 @@
 #include "views/ClassicBgBrowserView.h"
 
 #include "Control/IMEffectController.h"
+#include "views/ImageBrowserBackgroundLayer.h"
 #include "views/TemplateImageBrowserCell.h"
 
 std::unique_ptr<ImageBrowserCell> ClassicBgBrowserView::newCellForRepresentedItem(const std::shared_ptr<ImageBrowserItem>&) {
@@ -15,3 +16,7 @@ void ClassicBgBrowserView::mouseDown(QMouseEvent* event) {
 }
 
 void ClassicBgBrowserView::mouseDragged(QMouseEvent*) {}
+
+void ClassicBgBrowserView::setupBackgroundLayer() {
+    installBackgroundLayer(this);
+}

@@ -19,3 +19,6 @@ public:
 private:
     ImageBrowserView* owner_ = nullptr;
 };
+
+// Makes a background layer and hands it to view, which keeps it and is its owner.
+void installBackgroundLayer(ImageBrowserView* view);

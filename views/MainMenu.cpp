@@ -202,9 +202,10 @@ View* fillArea(QWidget* area) {
     return view;
 }
 
-template <class Controller>
-void connectBrowser(Controller& ctl, ImageBrowserView* view, QAbstractButton* add, FloatSlider* zoom) {
+template <class Controller, class View>
+void connectBrowser(Controller& ctl, View* view, QAbstractButton* add, FloatSlider* zoom) {
     ctl._imageBrowser = view;
+    ctl.backdrop = view;
     view->setDataSource(&ctl);
     view->setDelegate(&ctl);
     view->setDraggingDestination(&ctl);

@@ -1,5 +1,6 @@
 #include "views/MaskBrowserView.h"
 
+#include "views/ImageBrowserBackgroundLayer.h"
 #include "views/TemplateImageBrowserCell.h"
 
 std::unique_ptr<ImageBrowserCell> MaskBrowserView::newCellForRepresentedItem(const std::shared_ptr<ImageBrowserItem>&) {
@@ -7,3 +8,7 @@ std::unique_ptr<ImageBrowserCell> MaskBrowserView::newCellForRepresentedItem(con
 }
 
 void MaskBrowserView::mouseDragged(QMouseEvent*) {}
+
+void MaskBrowserView::setupBackgroundLayer() {
+    installBackgroundLayer(this);
+}

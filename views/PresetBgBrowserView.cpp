@@ -1,5 +1,6 @@
 #include "views/PresetBgBrowserView.h"
 
+#include "views/ImageBrowserBackgroundLayer.h"
 #include "views/TemplateImageBrowserCell.h"
 
 std::unique_ptr<ImageBrowserCell> PresetBgBrowserView::newCellForRepresentedItem(const std::shared_ptr<ImageBrowserItem>&) {
@@ -7,3 +8,7 @@ std::unique_ptr<ImageBrowserCell> PresetBgBrowserView::newCellForRepresentedItem
 }
 
 void PresetBgBrowserView::mouseDragged(QMouseEvent*) {}
+
+void PresetBgBrowserView::setupBackgroundLayer() {
+    installBackgroundLayer(this);
+}

@@ -2,12 +2,14 @@
 // The preset-background browser's view: the picture browser with the yellow selection frame. Pictures
 // cannot be dragged out of it or moved inside it.
 
+#include "Control/ViewOutlets.h"
 #include "platform/appkit/ImageBrowserView.h"
 
-class PresetBgBrowserView : public ImageBrowserView {
+class PresetBgBrowserView : public ImageBrowserView, public BrowserBackdrop {
 public:
     using ImageBrowserView::ImageBrowserView;
 
     std::unique_ptr<ImageBrowserCell> newCellForRepresentedItem(const std::shared_ptr<ImageBrowserItem>& item) override;
     void mouseDragged(QMouseEvent* event) override;
+    void setupBackgroundLayer() override;
 };

@@ -4,6 +4,8 @@
 // runs. The chosen format and quality last for the whole run, so each save starts with those of
 // the last one.
 
+#include "Control/ViewOutlets.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -13,7 +15,7 @@ class QComboBox;
 class QLabel;
 class SavePanel;
 
-class QualityView : public QWidget {
+class QualityView : public QWidget, public SaveAccessory {
     Q_OBJECT
 public:
     explicit QualityView(QWidget* parent = nullptr) : QWidget(parent) {}
@@ -40,6 +42,11 @@ public:
     // The pop-up's action: takes the chosen format, shows the quality controls only for a
     // format that has a quality (JPEG).
     void changeFormat();
+
+    QWidget* accessoryView() override { return this; }
+    void setSavePanel(const std::shared_ptr<SavePanel>& panel) override { sp = panel; }
+    int chosenFormat() const override { return nFormat; }
+    float chosenQuality() const override { return nQuality; }
 
     // The file extension the format at index nFormat requires.
     static const char* fileType(int format);

@@ -7,6 +7,7 @@
 // Its frame is kept in the scroll view's terms: origin relative to the content area, negative
 // when the view is larger, so that scrolling starts with the middle of the document in view.
 
+#include "Control/ViewOutlets.h"
 #include "platform/graphics/Geometry.h"
 
 #include <QPointer>
@@ -16,7 +17,7 @@ class BaseToolControl;
 class QScrollArea;
 class SketchImageView;
 
-class ScrollDocumentView : public QWidget {
+class ScrollDocumentView : public QWidget, public ScrollDocument {
     Q_OBJECT
 public:
     explicit ScrollDocumentView(QWidget* parent = nullptr);
@@ -33,7 +34,7 @@ public:
     // the content area both ways.
     void setScrollView();
     // The scroll view takes the window's width less the settings panel.
-    void setScrollDocumentViewFrame();
+    void setScrollDocumentViewFrame() override;
 
     void mouseDown(int clickCount);
 

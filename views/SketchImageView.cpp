@@ -31,6 +31,14 @@ void SketchImageView::setFrame(const Rect& r) {
     if (docView) docView->setFrame(placed);
 }
 
+Rect SketchImageView::frame() const {
+    return ::frame(this);
+}
+
+Rect SketchImageView::documentVisibleRect() const {
+    return ::documentVisibleRect(enclosingScrollView(this));
+}
+
 Size SketchImageView::fitSizeFromSize(Size size, float ratio) {
     const double b = ratio;
     if (size.width > b * size.height) return {b * size.height, size.height};
@@ -46,7 +54,7 @@ void SketchImageView::setNewFrame(const Rect& r) {
 
 void SketchImageView::setProgressFrame() {
     if (!progress_) return;
-    const Rect v = documentVisibleRect(enclosingScrollView(this));
+    const Rect v = documentVisibleRect();
     setFrameOrigin(progress_, {v.x + v.width * 0.5 - 16, v.y + v.height * 0.5 - 16});
 }
 

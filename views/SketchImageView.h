@@ -6,7 +6,7 @@
 //
 // The system is busy while the spinner is shown: drops and double clicks are refused then.
 
-#include "Control/Outlets.h"
+#include "Control/ViewOutlets.h"
 #include "platform/display/DisplayImage.h"
 #include "platform/graphics/Geometry.h"
 
@@ -20,7 +20,7 @@ class QMimeData;
 class ScrollDocumentView;
 class Spinner;
 
-class SketchImageView : public QWidget, public PictureView {
+class SketchImageView : public QWidget, public FramedPictureView {
     Q_OBJECT
 public:
     explicit SketchImageView(QWidget* parent = nullptr);
@@ -33,9 +33,12 @@ public:
 
     // Places the view in the content area: centred along each side on which it is smaller,
     // at 0 otherwise; the given origin is not used. Then lays out the document view.
-    void setFrame(const Rect& r);
+    void setFrame(const Rect& r) override;
+    Rect frame() const override;
     // Fits the model's width-to-height ratio into r's size and places the result.
-    void setNewFrame(const Rect& r);
+    void setNewFrame(const Rect& r) override;
+    // The visible part of the enclosing scroll view's document; zero outside one.
+    Rect documentVisibleRect() const override;
     // The largest size of the given ratio inside size; a tie takes the full width.
     static Size fitSizeFromSize(Size size, float ratio);
 
@@ -48,7 +51,7 @@ public:
     // Shows the model's current picture / the unprocessed photo when one is loaded.
     void setImageView() override;
     void setOriginImageView();
-    void setImage(const DisplayImageRef& image);
+    void setImage(const DisplayImageRef& image) override;
     DisplayImageRef image() const { return image_; }
 
     // A double click opens a photo unless the system is busy.

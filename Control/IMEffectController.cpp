@@ -19,15 +19,9 @@
 static const char* const kRefresh = "sketchRefreshView";
 static const char* const kFinish = "sketchThreadDidFinish";
 
-static Rect boundsOf(const DisplayImage& image) { return {0, 0, image.size().width, image.size().height}; }
-
 double IMEffectController::pointScale() const {
     const double s = sketchModel ? sketchModel->scale() : 1.0;
     return s > 0 ? s : 1.0;
-}
-
-DisplayImageRef IMEffectController::canvasFor(const ImageRef& like) const {
-    return DisplayImage::createForPixels(imageWidth(like), imageHeight(like), pointScale());
 }
 
 ImageRef* IMEffectController::erosionSlot(int pensize, bool** filled) {
@@ -41,17 +35,14 @@ ImageRef* IMEffectController::erosionSlot(int pensize, bool** filled) {
     }
 }
 
-// ---- Image steps -------------------------------------------------------------------------------
+// ---- Image steps: the recipe's stages at the document's scale ------------------------------------
 
 DisplayImageRef IMEffectController::updateSketchPensizeImageFromOriginCGImage(const ImageRef& grayscale,
                                                                               const ImageRef& difference,
                                                                               int pensize) {
-    auto image = canvasFor(grayscale);
-    FocusScope focus(*image);
-    if (!focus) return image;
-    const Rect all = boundsOf(*image);
-    focus->drawImage(grayscale, all);
-    focus->setBlendMode(BlendMode::ColorDodge);
+    // No grey, nothing to draw: no erosion for it either.
+    if (!grayscale) return canvasFor(grayscale, pointScale());
+    ImageRef eroded;
     bool* filled = nullptr;
     if (ImageRef* slot = erosionSlot(pensize, &filled)) {
         // Marked before eroding: a slot whose erosion gave nothing is not tried again.
@@ -59,9 +50,9 @@ DisplayImageRef IMEffectController::updateSketchPensizeImageFromOriginCGImage(co
             *filled = true;
             *slot = doMorphology(difference, pensize);
         }
-        focus->drawImage(*slot, all);
+        eroded = *slot;
     }
-    return image;
+    return createPensizeSketch(grayscale, eroded, pointScale());
 }
 
 ImageRef IMEffectController::gaussionBlurFromImage(const ImageRef& picture, float radius) const {
@@ -69,82 +60,31 @@ ImageRef IMEffectController::gaussionBlurFromImage(const ImageRef& picture, floa
 }
 
 DisplayImageRef IMEffectController::doMoistureForImage(const ImageRef& sketch, float radius) const {
-    const ImageRef blur = gaussionBlurFromImage(sketch, radius);
-    auto image = canvasFor(sketch);
-    if (FocusScope focus(*image); focus) {
-        const Rect all = boundsOf(*image);
-        focus->drawImage(sketch, all);
-        focus->setBlendMode(BlendMode::Multiply);
-        focus->drawImage(blur, all);
-    }
-    return image;
+    return createMoistureSketch(sketch, radius, pointScale());
 }
 
 DisplayImageRef IMEffectController::doColorizeForImage(const ImageRef& sketch, const ImageRef& photo,
                                                        double originalpha) const {
-    auto image = canvasFor(sketch);
-    if (FocusScope focus(*image); focus) {
-        const Rect all = boundsOf(*image);
-        focus->drawImage(sketch, all);
-        focus->setBlendMode(BlendMode::Color);
-        focus->setAlpha(originalpha);
-        focus->drawImage(photo, all);
-    }
-    return image;
+    return createColorizedSketch(sketch, photo, originalpha, pointScale());
 }
 
 DisplayImageRef IMEffectController::updateCGImageFromMask(const ImageRef& sketch, const ColorRef& color) const {
-    auto image = canvasFor(sketch);
-    if (FocusScope focus(*image); focus) {
-        const Rect all = boundsOf(*image);
-        // Dark sketch samples let the pen colour through, white paper blocks it.
-        focus->clipToMask(all, sketch, MaskRule::ImageMask);
-        focus->setFillColor(rgbaOf(color));
-        focus->fillRect(all);
-    }
-    return image;
+    return createPenStrokes(sketch, color, pointScale());
 }
 
 DisplayImageRef IMEffectController::updateSketchBgcolorImageFromCGImage(const ImageRef& strokes,
                                                                         const ColorRef& bgcolor) const {
-    auto image = canvasFor(strokes);
-    if (FocusScope focus(*image); focus) {
-        const Rect all = boundsOf(*image);
-        focus->setFillColor(rgbaOf(bgcolor));
-        focus->fillRect(all);
-        focus->drawImage(strokes, all);
-    }
-    return image;
+    return createStrokesOnColor(strokes, bgcolor, pointScale());
 }
 
 DisplayImageRef IMEffectController::updateSketchBgImageFromCGImage(const ImageRef& strokes,
                                                                    const ImageRef& bgImage) const {
-    auto image = canvasFor(strokes);
-    if (FocusScope focus(*image); focus) {
-        const Rect all = boundsOf(*image);
-        focus->drawImage(bgImage, all);
-        focus->drawImage(strokes, all);
-    }
-    return image;
+    return createStrokesOnPicture(strokes, bgImage, pointScale());
 }
 
 ImageRef IMEffectController::colorControlsFromImage(const ImageRef& picture, double brightness,
                                                     double contrast) const {
-    return colorControls(picture, float(brightness), float(contrast));
-}
-
-// The colorize ground: the plain colour or the background picture, with the tinted sketch
-// multiplied onto it.
-static void drawColorizeGround(Canvas& canvas, const Rect& all, const SketchArguments& args,
-                               const ImageRef& background, const ImageRef& colorized) {
-    if (args.isBackgroundColor) {
-        canvas.setFillColor(rgbaOf(args.bgColor));
-        canvas.fillRect(all);
-    } else {
-        canvas.drawImage(background, all);
-    }
-    canvas.setBlendMode(BlendMode::Multiply);
-    canvas.drawImage(colorized, all);
+    return applyColorControls(picture, brightness, contrast);
 }
 
 // ---- Render pass --------------------------------------------------------------------------------
@@ -179,27 +119,9 @@ void IMEffectController::updateSketchImage(const SketchArguments& args) {
     inputs.args.brightness = inputs.args.contrast = 0;
     if (!bgcolorimg || !composedFrom_ || !(*composedFrom_ == inputs)) {
         composedFrom_.reset();
-        ImageRef sketch = pensizeimg;
-        if (args.isMoisture) {
-            moistureimg = createCGImageFromNSImage(doMoistureForImage(pensizeimg, float(args.fmoisture)));
-            sketch = moistureimg;
-        }
-
-        if (args.isColorize) {
-            colorizeimg = createCGImageFromNSImage(doColorizeForImage(sketch, inputs.origin, args.originalpha));
-            auto ground = canvasFor(colorizeimg);
-            if (FocusScope focus(*ground); focus)
-                drawColorizeGround(*focus.canvas(), boundsOf(*ground), args, background, colorizeimg);
-            bgcolorimg = createCGImageFromNSImage(ground);
-        } else {
-            pencolorimg = createCGImageFromNSImage(updateCGImageFromMask(sketch, args.penColor));
-            if (args.isBackgroundColor) {
-                bgcolorimg = createCGImageFromNSImage(updateSketchBgcolorImageFromCGImage(pencolorimg, args.bgColor));
-            } else {
-                backgroundimg = background;
-                bgcolorimg = createCGImageFromNSImage(updateSketchBgImageFromCGImage(pencolorimg, backgroundimg));
-            }
-        }
+        bgcolorimg = composeClassicSketch(moistenSketch(pensizeimg, args, pointScale(), &moistureimg), args,
+                                          inputs.origin, background, pointScale(),
+                                          {&colorizeimg, &pencolorimg, &backgroundimg});
         composedFrom_ = std::move(inputs);
     }
 
@@ -228,69 +150,19 @@ ImageRef IMEffectController::createSaveSketchImageInWidth(int width, int height)
     if (refused) return nullptr;
     if (!photo) photo = createScaledCGImage(nullptr, float(width), float(height));
 
-    // Grey: the photo's luminosity over opaque black.
-    auto greyImage = canvasFor(photo);
-    if (FocusScope focus(*greyImage); focus) {
-        const Rect all = boundsOf(*greyImage);
-        focus->fillRect(all);
-        focus->setBlendMode(BlendMode::Luminosity);
-        focus->drawImage(photo, all);
-    }
-    photo.reset(); // every intermediate goes as soon as the next is made: 3000 x 3000 adds up
-    ImageRef grey = createCGImageFromNSImage(greyImage);
-    greyImage.reset();
-
-    // Its inverse: difference over white.
-    ImageRef eroded;
-    {
-        auto inverse = canvasFor(grey);
-        if (FocusScope focus(*inverse); focus) {
-            const Rect all = boundsOf(*inverse);
-            focus->setFillColor({1, 1, 1, 1});
-            focus->fillRect(all);
-            focus->setBlendMode(BlendMode::Difference);
-            focus->drawImage(grey, all);
-        }
-        // The pen size is used as it is, in pixels: strokes are finer than the preview's.
-        eroded = doMorphology(createCGImageFromNSImage(inverse), int(args.penSize));
-    }
-
-    ImageRef sketch;
-    {
-        auto dodge = canvasFor(grey);
-        if (FocusScope focus(*dodge); focus) {
-            const Rect all = boundsOf(*dodge);
-            focus->drawImage(grey, all);
-            focus->setBlendMode(BlendMode::ColorDodge);
-            focus->drawImage(eroded, all);
-        }
-        grey.reset();
-        eroded.reset();
-        sketch = createCGImageFromNSImage(dodge);
-    }
-    if (args.isMoisture) sketch = createCGImageFromNSImage(doMoistureForImage(sketch, float(args.fmoisture)));
+    // The pen size is used as it is, in pixels: strokes are finer than the preview's.
+    const double scale = pointScale();
+    ImageRef sketch = moistenSketch(
+        createPensizeSketchFromPhoto(std::move(photo), int(args.penSize), scale,
+                                     [this](const ImageRef& inverse, int passes) { return doMorphology(inverse, passes); }),
+        args, scale);
 
     // The background picture as its file is now, read no larger than the export size needs.
     const ImageRef background =
         args.isBackgroundColor ? nullptr : createImageFromPathInSize(args.bgImagepath, width, height);
-    ImageRef composed;
-    if (args.isColorize) {
-        // The tint comes from the preview-size photo, stretched to the export size.
-        ImageRef tinted = createCGImageFromNSImage(
-            doColorizeForImage(sketch, model ? model->originImgRef() : nullptr, args.originalpha));
-        sketch.reset();
-        auto ground = canvasFor(tinted);
-        if (FocusScope focus(*ground); focus)
-            drawColorizeGround(*focus.canvas(), boundsOf(*ground), args, background, tinted);
-        tinted.reset();
-        composed = createCGImageFromNSImage(ground);
-    } else {
-        ImageRef strokes = createCGImageFromNSImage(updateCGImageFromMask(sketch, args.penColor));
-        sketch.reset();
-        composed = createCGImageFromNSImage(args.isBackgroundColor
-                                                ? updateSketchBgcolorImageFromCGImage(strokes, args.bgColor)
-                                                : updateSketchBgImageFromCGImage(strokes, background));
-    }
+    // The tint comes from the preview-size photo, stretched to the export size.
+    const ImageRef composed = composeClassicSketch(std::move(sketch), args, model ? model->originImgRef() : nullptr,
+                                                   background, scale);
     return colorControlsFromImage(composed, args.brightness, args.contrast);
 }
 
@@ -923,24 +795,19 @@ static DisplayImageRef pixelSizedCanvas(const ImageRef& like, double scale) {
 }
 
 DisplayImageRef IMEffectController::setBgColor(const ColorRef& color, const ImageRef& image) const {
-    auto canvas = pixelSizedCanvas(image, pointScale());
-    if (FocusScope focus(*canvas); focus) {
-        const Rect all = boundsOf(*canvas);
-        focus->setFillColor(rgbaOf(color));
-        focus->fillRect(all);
-        focus->drawImage(image, all);
-    }
-    return canvas;
+    return drawOn(pixelSizedCanvas(image, pointScale()), [&](Canvas& c, const Rect& all) {
+        c.setFillColor(rgbaOf(color));
+        c.fillRect(all);
+        c.drawImage(image, all);
+    });
 }
 
 DisplayImageRef IMEffectController::updateSketchPencolorImageFromCGImage(const ImageRef& image,
                                                                          const ColorRef& pencolor) const {
-    auto canvas = pixelSizedCanvas(image, pointScale());
-    if (FocusScope focus(*canvas); focus) {
-        focus->setFillColor(rgbaOf(pencolor));
-        focus->fillRect(boundsOf(*canvas));
-    }
-    return canvas;
+    return drawOn(pixelSizedCanvas(image, pointScale()), [&](Canvas& c, const Rect& all) {
+        c.setFillColor(rgbaOf(pencolor));
+        c.fillRect(all);
+    });
 }
 
 ImageRef IMEffectController::updateCGImageFromCGImage(const ImageRef& image, const ImageRef& mask) const {
@@ -955,21 +822,12 @@ ImageRef IMEffectController::updateCGImageFromCGImage(const ImageRef& image, con
 }
 
 DisplayImageRef IMEffectController::makeDifferenceFromCGImage(const ImageRef& image) const {
-    auto canvas = pixelSizedCanvas(image, pointScale());
-    if (FocusScope focus(*canvas); focus) {
-        const Rect all = boundsOf(*canvas);
-        focus->setFillColor({1, 1, 1, 1});
-        focus->fillRect(all);
-        focus->setBlendMode(BlendMode::Difference);
-        focus->drawImage(image, all);
-    }
-    return canvas;
+    return drawDifferenceImage(pixelSizedCanvas(image, pointScale()), image);
 }
 
 DisplayImageRef IMEffectController::makeMultiImageFromCGImage(const ImageRef& image) const {
-    auto canvas = pixelSizedCanvas(image, pointScale());
-    if (FocusScope focus(*canvas); focus) focus->drawImage(image, boundsOf(*canvas));
-    return canvas;
+    return drawOn(pixelSizedCanvas(image, pointScale()),
+                  [&](Canvas& c, const Rect& all) { c.drawImage(image, all); });
 }
 
 ImageRef IMEffectController::updateCurrentImageWithBrightnessAndContrast() {

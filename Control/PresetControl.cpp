@@ -1,51 +1,22 @@
 #include "Control/PresetControl.h"
 
 #include "Model/SketchImageModel.h"
+#include "Model/SketchRecipe.h"
 #include "Model/Utilities.h"
-#include "platform/filters/Filters.h"
 #include "platform/foundation/Resources.h"
+
+#include <utility>
 
 namespace {
 
 const char* const kRefresh = "refreshView";
 const char* const kFinish = "threadDidFinish";
 
-// A display image sized so that drawing over all of it gives pixelWidth x pixelHeight pixels.
-DisplayImageRef canvasImage(int pixelWidth, int pixelHeight, double scale) {
-    return DisplayImage::createForPixels(pixelWidth, pixelHeight, scale);
-}
-
-Rect wholeCanvas(const DisplayImage& image) { return {0, 0, image.size().width, image.size().height}; }
-
-// Each layer starts from normal blend at full opacity.
-void drawLayer(Canvas& canvas, const ImageRef& layer, const Rect& r, BlendMode mode, double alpha) {
-    canvas.saveState();
-    canvas.setBlendMode(mode);
-    canvas.setAlpha(alpha);
-    canvas.drawImage(layer, r);
-    canvas.restoreState();
-}
+} // namespace
 
 // A path shorter than two characters is no choice of the browsers: no picture, as for a file
 // that cannot be read.
-bool isLayerPath(const std::string& path) { return path.size() >= 2; }
-
-// The grey image as the model makes it: the photo, stretched over the canvas, in luminosity
-// blend over opaque black. No photo leaves it black.
-ImageRef createGreyImage(const ImageRef& photo, int width, int height, double scale) {
-    const DisplayImageRef grey = canvasImage(width, height, scale);
-    {
-        FocusScope focus(*grey);
-        if (!focus) return nullptr;
-        const Rect all = wholeCanvas(*grey);
-        focus->fillRect(all);
-        focus->setBlendMode(BlendMode::Luminosity);
-        focus->drawImage(photo, all);
-    }
-    return createCGImageFromNSImage(grey);
-}
-
-} // namespace
+static bool isLayerPath(const std::string& path) { return path.size() >= 2; }
 
 PresetArguments PresetControl::arguments() const {
     std::lock_guard<std::mutex> lock(argumentsLock_);
@@ -79,35 +50,17 @@ double PresetControl::scale() const {
 }
 
 ImageRef PresetControl::updateCGImageFromCGImage(const ImageRef& image, const ImageRef& mask) const {
-    if (!image) return nullptr;
-    const DisplayImageRef layer = canvasImage(image->width(), image->height(), scale());
-    {
-        FocusScope focus(*layer);
-        if (!focus) return nullptr;
-        const Rect all = wholeCanvas(*layer);
-        focus->clipToMask(all, mask, MaskRule::Coverage);
-        const double dw = 0.92 * all.width, dh = dw * all.height / all.width;
-        focus->drawImage(image, {0.04 * all.width, (all.height - dh) * 0.5, dw, dh});
-    }
-    return createCGImageFromNSImage(layer);
+    return createFramedLayer(image, mask, scale());
 }
 
 DisplayImageRef PresetControl::updateCGImageFromCGImage(const ImageRef& image, const ImageRef& bgImage1,
                                                         const ImageRef& bgImage2, const ImageRef& bgMask,
                                                         double alpha) const {
-    const DisplayImageRef composite = canvasImage(imageWidth(image), imageHeight(image), scale());
-    FocusScope focus(*composite);
-    if (!focus) return composite;
-    const Rect all = wholeCanvas(*composite);
-    focus->drawImage(bgImage1, all);
-    drawLayer(*focus.canvas(), bgImage2, all, BlendMode::Multiply, 1.0);
-    drawLayer(*focus.canvas(), image, all, BlendMode::Normal, alpha);
-    drawLayer(*focus.canvas(), bgMask, all, BlendMode::Normal, 0.2);
-    return composite;
+    return createPresetComposite(image, bgImage1, bgImage2, bgMask, alpha, scale());
 }
 
 ImageRef PresetControl::colorControlsFromImage(const ImageRef& image, double brightness, double contrast) const {
-    return colorControls(image, float(brightness), float(contrast));
+    return applyColorControls(image, brightness, contrast);
 }
 
 void PresetControl::addBackgroundAndMask() {
@@ -145,14 +98,7 @@ void PresetControl::addBackgroundAndMask(const PresetArguments& args, bool class
     backgroundImgRef =
         isLayerPath(args.bgImagepath) ? backgroundPictures_.resizedPicture(args.bgImagepath, w, h) : nullptr;
 
-    ImageRef composite;
-    {
-        const ImageRef framedPhoto = updateCGImageFromCGImage(grey, mbanImgRef);
-        const ImageRef framedBackground = updateCGImageFromCGImage(backgroundImgRef, mbanImgRef);
-        composite = createCGImageFromNSImage(
-            updateCGImageFromCGImage(framedPhoto, backgroundImgRef, maskImgRef, framedBackground, args.alpha));
-    }
-    presetImgRef = colorControlsFromImage(composite, args.brightness, args.contrast);
+    presetImgRef = createPresetPicture(grey, maskImgRef, backgroundImgRef, backgroundImgRef, mbanImgRef, args, scale());
 
     // While the classic effect is shown the model's picture is the classic engine's.
     if (classicShown) return;
@@ -186,24 +132,17 @@ ImageRef PresetControl::createPresetSaveImageInWidth(int width, int height) {
         const ImageRef photo = createImageFromPathInSize(sketchModel->imagepath(), width, height,
                                                          sketchModel->rotationTimes(), &refused);
         if (refused) return nullptr;
-        grey = createGreyImage(photo, width, height, s);
+        grey = createGrayscaleImage(photo, width, height, s);
     }
     if (!grey) return nullptr;
 
-    const ImageRef framedPhoto = updateCGImageFromCGImage(grey, mbanImgRef);
-    grey.reset();
+    ImageRef texture =
+        isLayerPath(args.maskImagepath) ? createImageFromPathInSize(args.maskImagepath, width, height) : nullptr;
+    ImageRef background =
+        isLayerPath(args.bgImagepath) ? createImageFromPathInSize(args.bgImagepath, width, height) : nullptr;
     // The faint top layer is the preview's background, stretched by the compositor.
-    const ImageRef framedBackground = updateCGImageFromCGImage(backgroundImgRef, mbanImgRef);
-    ImageRef composite;
-    {
-        const ImageRef texture =
-            isLayerPath(args.maskImagepath) ? createImageFromPathInSize(args.maskImagepath, width, height) : nullptr;
-        const ImageRef background =
-            isLayerPath(args.bgImagepath) ? createImageFromPathInSize(args.bgImagepath, width, height) : nullptr;
-        composite = createCGImageFromNSImage(
-            updateCGImageFromCGImage(framedPhoto, background, texture, framedBackground, args.alpha));
-    }
-    return colorControlsFromImage(composite, args.brightness, args.contrast);
+    return createPresetPicture(std::move(grey), std::move(texture), std::move(background), backgroundImgRef,
+                               mbanImgRef, args, s);
 }
 
 DisplayImageRef PresetControl::rotationImageFromCGImage(const ImageRef& image, double angle) const {
@@ -233,28 +172,15 @@ void PresetControl::updatePresetImage(const ImageRef& image) {
 ImageRef PresetControl::updateBgImageFromFirstImage(const ImageRef& first, const ImageRef& second) const {
     const ImageRef& sizing = first ? first : second;
     if (!sizing) return nullptr;
-    const DisplayImageRef mixed = canvasImage(sizing->width(), sizing->height(), scale());
-    {
-        FocusScope focus(*mixed);
-        if (!focus) return nullptr;
-        const Rect all = wholeCanvas(*mixed);
-        focus->drawImage(first, all);
-        focus->setBlendMode(BlendMode::Multiply);
-        focus->drawImage(second, all);
-    }
-    return createCGImageFromNSImage(mixed);
+    return createCGImageFromNSImage(drawOn(canvasFor(sizing, scale()), [&](Canvas& c, const Rect& all) {
+        c.drawImage(first, all);
+        c.setBlendMode(BlendMode::Multiply);
+        c.drawImage(second, all);
+    }));
 }
 
 DisplayImageRef PresetControl::makeDifferenceImage(const ImageRef& image) const {
-    const DisplayImageRef inverted = canvasImage(imageWidth(image), imageHeight(image), scale());
-    FocusScope focus(*inverted);
-    if (!focus) return inverted;
-    const Rect all = wholeCanvas(*inverted);
-    focus->setFillColor({1, 1, 1, 1});
-    focus->fillRect(all);
-    focus->setBlendMode(BlendMode::Difference);
-    focus->drawImage(image, all);
-    return inverted;
+    return drawDifferenceImage(canvasFor(image, scale()), image);
 }
 
 // ---- Controller ---------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #pragma once
 // The preset effect engine: the grey photo, shrunk and cut out by the frame mask, laid over a
 // background multiplied by a texture, with a faint framed copy of the background on top, then
-// brightness and contrast.
+// brightness and contrast. How the picture is drawn is the recipe of Model/PresetRecipe.h: the
+// preview runs it with the model's grey image and the pictures it keeps, the save with pictures
+// made afresh at the export size; the layer methods below are its steps at the model's scale.
 //
 // Renders never overlap (renderLock_), and each works from one consistent copy of its
 // parameters (argumentsLock_), so a worker may render while the main thread changes them. The
@@ -13,6 +15,7 @@
 
 #include "Control/Outlets.h"
 #include "Model/PictureFileCache.h"
+#include "Model/PresetRecipe.h"
 #include "platform/display/DisplayImage.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WorkerThread.h"
@@ -25,17 +28,6 @@
 class SketchImageModel;
 class MaskBrowserController;
 class PresetBgBrowserController;
-
-// The parameters that change the picture.
-struct PresetArguments {
-    double alpha = 0;       // opacity of the framed photo
-    double brightness = 0;
-    double contrast = 0;
-    std::string maskImagepath;  // texture picture
-    std::string bgImagepath;    // background picture
-
-    bool operator==(const PresetArguments&) const = default;
-};
 
 // The engine's pictures.
 struct PresetPictures {

@@ -16,9 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 
-static const char* const kRefresh = "sketchRefreshView";
-static const char* const kFinish = "sketchThreadDidFinish";
-
 double IMEffectController::pointScale() const {
     const double s = sketchModel ? sketchModel->scale() : 1.0;
     return s > 0 ? s : 1.0;
@@ -484,19 +481,15 @@ SketchCache IMEffectController::cachedImages() const {
 
 std::unique_lock<std::mutex> IMEffectController::holdRenders() const { return std::unique_lock<std::mutex>(renderLock); }
 
-IMEffectController::IMEffectController() : backThread(std::make_unique<WorkerThread>()) {
-    backThread->start({});
-}
+IMEffectController::IMEffectController() { backThread.startIdle(); }
 
-IMEffectController::~IMEffectController() { backThread->join(); }
+IMEffectController::~IMEffectController() { backThread.join(); }
 
 void IMEffectController::awakeFromNib() {
     bskt2 = bskt3 = bskt4 = bskt5 = bskt6 = false;
     resetArguments();
-    // Only this engine's posts: a second engine (tests) has workers of its own.
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, kFinish, this, [this](const Notification& note) { threadDidFinish(note); });
-    center.addObserver(this, kRefresh, this, [this](const Notification& note) { refreshView(note); });
+    backThread.observe([this](const Notification& note) { refreshView(note); },
+                       [this](const Notification& note) { threadDidFinish(note); });
 }
 
 void IMEffectController::resetArguments() {
@@ -621,12 +614,7 @@ void IMEffectController::reset(const void*) {
 }
 
 void IMEffectController::setBackgroundImageFromPath(const std::string& path) {
-    bool replaced = false;
-    changeArguments([&](SketchArguments& a) {
-        replaced = a.bgImagepath.size() >= 2;
-        a.bgImagepath = path;
-    });
-    if (replaced) isUpdateSketchImage = true;
+    if (backThread.handOverPath(arguments_.bgImagepath, path)) isUpdateSketchImage = true;
 }
 
 void IMEffectController::addBackgroundImageForSketchimg() {
@@ -649,71 +637,34 @@ bool IMEffectController::isBackgroundColor() {
     return plain;
 }
 
+BusyOutlets IMEffectController::busyOutlets() const {
+    return {browserView, baseToolView, sketchView, menuCtl, /*toolsFirst=*/true};
+}
+
 void IMEffectController::startThread() {
     if (!sketchModel || !sketchModel->originImgRef()) return;
-    {
-        std::lock_guard<std::mutex> lock(argumentsLock);
-        if (stopped_) return;
-        if (workerRendering_) return; // the running worker takes the change at its next comparison
-        workerRendering_ = true;
-    }
-    if (baseToolView) baseToolView->setButtonsUnable();
-    if (browserView) browserView->setButtonsUnable();
-    if (sketchView) {
-        sketchView->setProgressFrame();
-        sketchView->setStartProgress();
-    }
-    if (menuCtl) menuCtl->setItemUnabled();
-    ++unfinishedWorkers_;
-    // The finished worker has at most its finish post left, so letting it go waits for no pass.
-    backThread = std::make_unique<WorkerThread>();
-    backThread->start([this] { updateSketchArguments(); });
+    backThread.start(busyOutlets(), [this] { updateSketchArguments(); });
 }
 
 void IMEffectController::updateSketchArguments() {
-    {
-        SketchArguments snapshot; // let go of before the finish post
-        changeArguments([&](const SketchArguments& a) { snapshot = a; });
-        for (bool settled = false; !settled;) {
-            updateSketchImage(snapshot);
-            NotificationCenter::defaultCenter().post(kRefresh, this);
-            std::lock_guard<std::mutex> lock(argumentsLock);
-            settled = arguments_ == snapshot;
-            if (settled) {
-                workerRendering_ = false; // from here a request starts a new worker
-            } else {
-                // A pen size set after the snapshot but before the pass took the flag left the
-                // stage made with the old size.
-                if (arguments_.penSize != snapshot.penSize) isPensize = true;
-                snapshot = arguments_;
-            }
-        }
-    }
-    NotificationCenter::defaultCenter().post(kFinish, this);
+    backThread.renderUntilSettled([this] { return arguments_; },
+                                  [this](const SketchArguments& snapshot) { updateSketchImage(snapshot); },
+                                  [this](const SketchArguments& rendered, const SketchArguments& now) {
+                                      // A pen size set after the snapshot but before the pass took
+                                      // the flag left the stage made with the old size.
+                                      if (now.penSize != rendered.penSize) isPensize = true;
+                                  });
 }
 
-void IMEffectController::stopThread() {
-    {
-        std::lock_guard<std::mutex> lock(argumentsLock);
-        stopped_ = true;
-    }
-    backThread->join();
-    NotificationCenter::defaultCenter().removeObserver(this);
-}
+void IMEffectController::stopThread() { backThread.stop(); }
 
-bool IMEffectController::workerIsRunning() const { return backThread && backThread->isExecuting(); }
+bool IMEffectController::workerIsRunning() const { return backThread.isExecuting(); }
 
 void IMEffectController::refreshView(const Notification&) {
     if (sketchView) sketchView->setImageView();
 }
 
-void IMEffectController::threadDidFinish(const Notification&) {
-    if (--unfinishedWorkers_ > 0) return; // a newer worker still renders: stay busy
-    if (browserView) browserView->setButtonsEnable();
-    if (sketchView) sketchView->setStopProgress();
-    if (baseToolView) baseToolView->setButtonsEnable();
-    if (menuCtl) menuCtl->setItemEnabled();
-}
+void IMEffectController::threadDidFinish(const Notification&) { backThread.finished(busyOutlets()); }
 
 void IMEffectController::deallocSketchImageRef() {
     {
@@ -768,10 +719,8 @@ void IMEffectController::rotationForSketchImage() {
 }
 
 void IMEffectController::updateClassicImage() {
-    {
-        std::lock_guard<std::mutex> lock(argumentsLock);
-        if (workerRendering_) return; // its pass hands the model a newer picture and refreshes the view
-    }
+    // A rendering worker's pass hands the model a newer picture and refreshes the view.
+    if (backThread.isRendering()) return;
     {
         std::lock_guard<std::mutex> render(renderLock);
         catchUpRotation();

@@ -10,13 +10,13 @@
 // is held by every render and by whoever touches the cache outside one. renderLock may be taken
 // before argumentsLock, never the other way round, and neither is held while posting.
 
+#include "Control/EngineWorker.h"
 #include "Control/Outlets.h"
 #include "Model/PictureFileCache.h"
 #include "Model/SketchRecipe.h"
 #include "platform/appkit/Color.h"
 #include "platform/display/DisplayImage.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/WorkerThread.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/PixelImage.h"
 
@@ -194,9 +194,6 @@ public:
     static std::mutex& morphologyLock();
 
 private:
-    // The most recent worker. Idle from creation, so the first request finds it finished.
-    std::unique_ptr<WorkerThread> backThread;
-
     // Cache of eroded difference images, one slot per pen size 2 to 6.
     ImageRef sketchimg2, sketchimg3, sketchimg4, sketchimg5, sketchimg6;
     bool bskt2 = false, bskt3 = false, bskt4 = false, bskt5 = false, bskt6 = false;
@@ -208,6 +205,8 @@ private:
     mutable std::mutex renderLock;
     mutable std::mutex argumentsLock;
     SketchArguments arguments_; // under argumentsLock once a worker may run
+    // The most recent worker. Idle from creation, so the first request finds it finished.
+    EngineWorker backThread{argumentsLock, this, "sketchRefreshView", "sketchThreadDidFinish"};
 
     bool photoLoaded() const;
     bool classicShown() const;
@@ -222,6 +221,7 @@ private:
     void turnCache(int quarterTurns);
 
     double pointScale() const;
+    BusyOutlets busyOutlets() const;
     ImageRef* erosionSlot(int pensize, bool** filled);
 
     // The background picture at the working size, read again only when its file changes.
@@ -235,9 +235,6 @@ private:
     };
     std::optional<ComposedFrom> composedFrom_;
 
-    bool workerRendering_ = false; // under argumentsLock; false from the last comparison on
-    bool stopped_ = false;         // under argumentsLock; set by stopThread
-    int unfinishedWorkers_ = 0;    // started workers whose finish reaction has not run yet
     int cacheRotationTimes_ = 0;   // the model's quarter turns the cache matches; under renderLock
     ObserverToken observing_{this};
 };

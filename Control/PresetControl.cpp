@@ -7,13 +7,6 @@
 
 #include <utility>
 
-namespace {
-
-const char* const kRefresh = "refreshView";
-const char* const kFinish = "threadDidFinish";
-
-} // namespace
-
 // A path shorter than two characters is no choice of the browsers: no picture, as for a file
 // that cannot be read.
 static bool isLayerPath(const std::string& path) { return path.size() >= 2; }
@@ -185,9 +178,7 @@ DisplayImageRef PresetControl::makeDifferenceImage(const ImageRef& image) const 
 
 // ---- Controller ---------------------------------------------------------------------------------
 
-PresetControl::~PresetControl() {
-    if (presetThread) presetThread->join();
-}
+PresetControl::~PresetControl() { presetThread.join(); }
 
 void PresetControl::awakeFromNib() {
     resetArguments();
@@ -196,12 +187,9 @@ void PresetControl::awakeFromNib() {
         std::lock_guard<std::mutex> render(renderLock_);
         mbanImgRef = createImageFromPath(resourcePath() + "/mask.jpg");
     }
-    presetThread = std::make_unique<WorkerThread>();
-    presetThread->start({});
-    // Only this engine's posts: a second engine (tests) has workers of its own.
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, kFinish, this, [this](const Notification& note) { threadDidFinish(note); });
-    center.addObserver(this, kRefresh, this, [this](const Notification& note) { refreshView(note); });
+    presetThread.startIdle();
+    presetThread.observe([this](const Notification& note) { refreshView(note); },
+                         [this](const Notification& note) { threadDidFinish(note); });
 }
 
 void PresetControl::resetArguments() {
@@ -243,96 +231,41 @@ void PresetControl::slideContrast(SliderControl* sender) {
     isUpdatePresetImage = true;
 }
 
-// The first path a browser hands over is its automatic first choice, not a change.
 void PresetControl::setMaskImageFromPath(const std::string& path) {
-    bool replaced = false;
-    changeArguments([&](PresetArguments& a) {
-        replaced = a.maskImagepath.size() >= 2;
-        a.maskImagepath = path;
-    });
-    if (replaced) isUpdatePresetImage = true;
+    if (presetThread.handOverPath(arguments_.maskImagepath, path)) isUpdatePresetImage = true;
 }
 
 void PresetControl::setBackgroundImageFromPath(const std::string& path) {
-    bool replaced = false;
-    changeArguments([&](PresetArguments& a) {
-        replaced = a.bgImagepath.size() >= 2;
-        a.bgImagepath = path;
-    });
-    if (replaced) isUpdatePresetImage = true;
+    if (presetThread.handOverPath(arguments_.bgImagepath, path)) isUpdatePresetImage = true;
 }
 
 bool PresetControl::photoLoaded() const { return sketchModel && sketchModel->grayscaleImgRef(); }
 
+BusyOutlets PresetControl::busyOutlets() const {
+    return {browserView, baseToolView, sketchView, menuCtl, /*toolsFirst=*/false};
+}
+
 void PresetControl::startThread() {
     noteMode(); // a running worker takes it with the change at its next comparison
     if (!photoLoaded()) return;
-    {
-        std::lock_guard<std::mutex> lock(argumentsLock_);
-        if (stopped_) return;
-        if (workerRendering_) return; // the running worker takes the change at its next comparison
-        workerRendering_ = true;
-    }
-    if (browserView) browserView->setButtonsUnable();
-    if (baseToolView) baseToolView->setButtonsUnable();
-    if (sketchView) {
-        sketchView->setProgressFrame();
-        sketchView->setStartProgress();
-    }
-    if (menuCtl) menuCtl->setItemUnabled();
-    ++unfinishedWorkers_;
-    // The finished worker has at most its finish post left, so letting it go waits for no render.
-    presetThread = std::make_unique<WorkerThread>();
-    presetThread->start([this] { updatePresetArguments(); });
+    presetThread.start(busyOutlets(), [this] { updatePresetArguments(); });
 }
 
 void PresetControl::updatePresetArguments() {
-    {
-        PresetArguments snapshot; // let go of before the finish post
-        bool classic = false;     // the mode goes with the parameters: a worker asks no view
-        {
-            std::lock_guard<std::mutex> lock(argumentsLock_);
-            snapshot = arguments_;
-            classic = classicShown_;
-        }
-        for (bool settled = false; !settled;) {
-            addBackgroundAndMask(snapshot, classic);
-            NotificationCenter::defaultCenter().post(kRefresh, this);
-            std::lock_guard<std::mutex> lock(argumentsLock_);
-            settled = arguments_ == snapshot && classicShown_ == classic;
-            if (settled) {
-                workerRendering_ = false; // from here a request starts a new worker
-            } else {
-                snapshot = arguments_;
-                classic = classicShown_;
-            }
-        }
-    }
-    NotificationCenter::defaultCenter().post(kFinish, this);
+    // The mode goes with the parameters: a worker asks no view.
+    presetThread.renderUntilSettled([this] { return Request{arguments_, classicShown_}; },
+                                    [this](const Request& r) { addBackgroundAndMask(r.args, r.classicShown); });
 }
 
-void PresetControl::stopThread() {
-    {
-        std::lock_guard<std::mutex> lock(argumentsLock_);
-        stopped_ = true;
-    }
-    if (presetThread) presetThread->join();
-    NotificationCenter::defaultCenter().removeObserver(this);
-}
+void PresetControl::stopThread() { presetThread.stop(); }
 
-bool PresetControl::workerIsRunning() const { return presetThread && presetThread->isExecuting(); }
+bool PresetControl::workerIsRunning() const { return presetThread.isExecuting(); }
 
 void PresetControl::refreshView(const Notification&) {
     if (sketchView) sketchView->setImageView();
 }
 
-void PresetControl::threadDidFinish(const Notification&) {
-    if (--unfinishedWorkers_ > 0) return; // a newer worker still renders: stay busy
-    if (browserView) browserView->setButtonsEnable();
-    if (sketchView) sketchView->setStopProgress();
-    if (baseToolView) baseToolView->setButtonsEnable();
-    if (menuCtl) menuCtl->setItemEnabled();
-}
+void PresetControl::threadDidFinish(const Notification&) { presetThread.finished(busyOutlets()); }
 
 // The model turns at the click and the last picture half a second later. A render in between
 // already made it from the turned grey image, so the picture turns only as far as it lags.

@@ -13,12 +13,12 @@
 // A worker calls no view: whether the classic effect is shown, which decides if a preview goes
 // to the model, is read on the main thread at each request and copied with the parameters.
 
+#include "Control/EngineWorker.h"
 #include "Control/Outlets.h"
 #include "Model/PictureFileCache.h"
 #include "Model/PresetRecipe.h"
 #include "platform/display/DisplayImage.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/WorkerThread.h"
 #include "platform/graphics/PixelImage.h"
 
 #include <memory>
@@ -143,10 +143,9 @@ private:
     ImageRef maskImgRef;
     ImageRef backgroundImgRef;
     ImageRef presetImgRef;
-    // The most recent worker; an idle one from wake on, so the first request finds it finished.
-    std::unique_ptr<WorkerThread> presetThread;
 
     bool photoLoaded() const;
+    BusyOutlets busyOutlets() const;
     // Turns presetImgRef until it matches the model's quarter turns. Under renderLock_.
     void catchUpRotation();
     template <class F> void changeArguments(F&& change) {
@@ -158,11 +157,17 @@ private:
     PictureFileCache texturePictures_, backgroundPictures_;
     mutable std::mutex argumentsLock_;
     PresetArguments arguments_;
-    bool classicShown_ = false;    // under argumentsLock_; the mode at the latest request
-    bool workerRendering_ = false; // under argumentsLock_; false from the last comparison on
-    bool stopped_ = false;         // under argumentsLock_; set by stopThread
+    bool classicShown_ = false; // under argumentsLock_; the mode at the latest request
+    // What a worker renders: the parameters, and the mode that decides whether the preview goes
+    // to the model; a switch of mode during a render is rendered again.
+    struct Request {
+        PresetArguments args;
+        bool classicShown = false;
+        bool operator==(const Request&) const = default;
+    };
+    // The most recent worker; an idle one from wake on, so the first request finds it finished.
+    EngineWorker presetThread{argumentsLock_, this, "refreshView", "threadDidFinish"};
     mutable std::mutex renderLock_;
     int presetRotationTimes_ = 0; // the model's quarter turns presetImgRef matches; under renderLock_
-    int unfinishedWorkers_ = 0;   // started workers whose finish reaction has not run yet
     ObserverToken observing_{this};
 };

@@ -10,6 +10,7 @@
 #include "platform/appkit/SavePanel.h"
 #include "platform/appkit/Workspace.h"
 #include "platform/foundation/Timer.h"
+#include "platform/imageio/ImageFormats.h"
 #include "platform/imageio/ImageIO.h"
 #include "views/BaseToolView.h"
 #include "views/BrowserSettingView.h"
@@ -123,7 +124,7 @@ void BaseToolControl::loadImage() {
     }
     OpenPanelSettings settings;
     settings.directory = documentsFolder();
-    settings.fileTypes = {"jpg", "jpeg", "png", "tif", "tiff", "bmp", "gif"};
+    settings.fileTypes = readableExtensions();
     settings.canChooseFiles = true;
     settings.canChooseDirectories = false;
     settings.allowsMultipleSelection = false;
@@ -340,10 +341,9 @@ ImageRef BaseToolControl::createDestImage(const ImageRef& image) {
 
 bool BaseToolControl::saveImage(const ImageRef& image, const std::string& path) {
     if (!image) return false;
-    const int format = qualityview ? qualityview->nFormat : 0;
-    const ImageFormat type = format == 0 ? ImageFormat::JPEG : format == 1 ? ImageFormat::TIFF : ImageFormat::PNG;
+    const ImageFormat format = writableImageFormat(qualityview ? qualityview->nFormat : 0).format;
     std::string error;
-    if (writeImage(image, path, type, qualityview ? qualityview->nQuality : 0.9f, &error)) return true;
+    if (writeImage(image, path, format, qualityview ? qualityview->nQuality : 0.9f, &error)) return true;
     showAlert(Alert::Style::Warning, "The picture could not be saved.", error);
     return false;
 }

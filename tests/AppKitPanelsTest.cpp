@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -230,6 +231,35 @@ TEST_F(PanelsTest, SaveDialogAcceptAddsTheExtensionBeforeItChecksTheFile) {
     });
     EXPECT_EQ(panel.runModal(), (tmp.path() + "/shot.png").toStdString());
     EXPECT_EQ(accepted, tmp.path() + "/shot.png");
+}
+
+// A name typed into the focused name field and confirmed with Return, as a user saves.
+TEST_F(PanelsTest, SaveDialogTypedNameGetsTheExtension) {
+    QTemporaryDir tmp;
+    SavePanel panel;
+    panel.setRequiredFileType("jpg");
+    QString accepted;
+    setSavePanelResponder([&](SavePanel& p) {
+        QFileDialog* d = p.dialog();
+        d->setDirectory(tmp.path());
+        d->show();
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        auto* nameField = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_TRUE(nameField);
+        if (!nameField) return std::string();
+        nameField->setFocus();
+        EXPECT_TRUE(nameField->hasFocus());
+        nameField->clear();
+        QTest::keyClicks(nameField, "typed.png");
+        QTest::keyClick(nameField, Qt::Key_Return);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+        // What the dialog itself hands over when it closes, as an unattended run takes it.
+        accepted = d->selectedFiles().value(0);
+        return accepted.toStdString();
+    });
+    EXPECT_EQ(panel.runModal(), tmp.filePath("typed.jpg").toStdString());
+    EXPECT_EQ(accepted.toStdString(), tmp.filePath("typed.jpg").toStdString());
 }
 
 // The question comes for the file that will really be written, once, and its answer decides.

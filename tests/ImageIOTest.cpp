@@ -554,6 +554,7 @@ TEST_F(ImageIO, FailedWriteSaysWhyAndLeavesTheOldFileAlone) {
         {"the target is a folder", img, path("folder.png"), ImageFormat::PNG, path("folder.png")},
         {"the folder is a file", img, path("plain.txt/out.png"), ImageFormat::PNG, path("plain.txt")},
         {"the folder is missing", img, path("no/such/out.png"), ImageFormat::PNG, path("no/such")},
+        {"a format that is only read", img, path("keep.gif"), ImageFormat::GIF, path("keep.gif")},
     };
     for (const Case& c : cases) {
         std::string error;

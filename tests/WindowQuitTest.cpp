@@ -34,7 +34,7 @@ TEST(WindowQuit, InterfaceGoesWhileEachEngineRenders) {
         menu->sketchModel.setImagepath(photo);
         menu->baseToolControl.loadImageSuccess(); // the classic worker starts
         if (preset) {
-            ASSERT_TRUE(waitUntil([&] { return !u.sketchView->isBusy(); }, 60000));
+            ASSERT_TRUE(waitUntil([&] { return !u.sketchView->isBusy() && !menu->presetCtrl.workerIsRunning(); }, 60000));
             menu->baseToolControl.choosePresetModel();
             nudge(u.alphaSlide); // the preset worker starts
         } else {

@@ -99,6 +99,8 @@ void MainMenu::connectOutlets() {
     quality->quality = u.quality;
     quality->low = u.low;
     quality->high = u.high;
+    // The pop-up's items come from the table of formats, not from the description.
+    quality->listFormats();
     baseToolControl.qualityview = quality;
     baseToolControl.ibmatrix = u.ibmatrix;
     baseToolControl.tfWidth = u.tfWidth;

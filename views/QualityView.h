@@ -1,7 +1,8 @@
 #pragma once
-// The save panel's accessory: the format pop-up (JPEG, TIFF, PNG) and the JPEG quality slider
-// with its texts. The size fields join it while a save panel runs. The chosen format and
-// quality last for the whole run, so each save starts with those of the last one.
+// The save panel's accessory: the format pop-up (the writable formats of imageFormats(), in
+// its order) and the quality slider with its texts. The size fields join it while a save panel
+// runs. The chosen format and quality last for the whole run, so each save starts with those of
+// the last one.
 
 #include <QWidget>
 
@@ -25,15 +26,21 @@ public:
     QLabel* high = nullptr;
 
     float nQuality = 0.9f; // JPEG quality, 0.0 to 1.0
-    int nFormat = 0;       // 0 JPEG, 1 TIFF, anything else PNG
+    // The chosen format: an index into writableImageFormats() (0 JPEG, 1 TIFF); any value
+    // outside it is the last one, PNG.
+    int nFormat = 0;
     // The panel of the last save; a format change while it runs changes its required type.
     std::shared_ptr<SavePanel> sp;
 
+    // Lists the writable formats in the pop-up, by name, in the order nFormat counts them.
+    void listFormats();
+
     // The slider's action.
     void changeQuality(const FloatSlider* sender);
-    // The pop-up's action: takes the chosen format, shows the quality controls only for JPEG.
+    // The pop-up's action: takes the chosen format, shows the quality controls only for a
+    // format that has a quality (JPEG).
     void changeFormat();
 
-    // The file extension a format requires.
+    // The file extension the format at index nFormat requires.
     static const char* fileType(int format);
 };

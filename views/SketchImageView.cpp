@@ -5,6 +5,7 @@
 #include "platform/appkit/Drops.h"
 #include "platform/appkit/Frames.h"
 #include "platform/appkit/Spinner.h"
+#include "platform/imageio/ImageFormats.h"
 #include "views/ScrollDocumentView.h"
 
 #include <QDropEvent>
@@ -13,8 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 
 SketchImageView::SketchImageView(QWidget* parent) : QWidget(parent) {
@@ -113,10 +112,6 @@ void SketchImageView::dropEvent(QDropEvent* e) {
 
 namespace {
 
-bool endsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 unsigned operationMask(Qt::DropActions actions) {
     unsigned m = DragOperationNone;
     if (actions & Qt::CopyAction) m |= DragOperationCopy;
@@ -139,11 +134,7 @@ Qt::DropAction dropAction(unsigned op) {
 
 std::string droppedPhotoPath(const std::vector<std::string>& files) {
     if (files.size() != 1) return {};
-    std::string lower = files.front();
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    for (const char* suffix : {".jpg", ".jpeg", ".png", ".tiff", ".tif", ".bmp", ".gif"})
-        if (endsWith(lower, suffix)) return files.front();
-    return {};
+    return hasReadableExtension(files.front()) ? files.front() : std::string();
 }
 
 unsigned offeredDragOperation(bool busy, unsigned sourceMask, const QMimeData* data) {

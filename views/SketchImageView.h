@@ -74,8 +74,8 @@ enum DragOperation : unsigned {
     DragOperationGeneric = 4,
 };
 
-// The one photo a drop carries: exactly one file whose name ends, in any letter case, with
-// .jpg, .jpeg, .png, .tiff, .tif, .bmp or .gif; empty otherwise.
+// The one photo a drop carries: exactly one file whose name ends, in any letter case, with the
+// extension of a readable format (hasReadableExtension); empty otherwise.
 std::string droppedPhotoPath(const std::vector<std::string>& files);
 // What the picture area offers a drag: nothing while busy; Generic for a colour when the
 // source allows it; nothing for file names other than one photo; else Copy, else Link.

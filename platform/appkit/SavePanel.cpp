@@ -1,32 +1,18 @@
 #include "platform/appkit/SavePanel.h"
 
 #include "platform/appkit/Alert.h"
+#include "platform/imageio/ImageFormats.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
-
-#include <vector>
+#include <QLineEdit>
 
 namespace {
 
 SavePanelResponder& responder() {
     static SavePanelResponder r;
     return r;
-}
-
-// The spellings of each picture format the panel writes or a user may type; the spellings in
-// one row name the same format.
-const std::vector<std::vector<QString>> kPictureExtensions = {
-    {"jpg", "jpeg"}, {"tiff", "tif"}, {"png"}, {"bmp"}, {"gif"},
-};
-
-// The row of kPictureExtensions that ext is a spelling of, in any letter case; -1 for none.
-int pictureFormatOf(const QString& ext) {
-    for (size_t row = 0; row < kPictureExtensions.size(); ++row)
-        for (const QString& spelling : kPictureExtensions[row])
-            if (ext.compare(spelling, Qt::CaseInsensitive) == 0) return int(row);
-    return -1;
 }
 
 // Where the extension of a path's last part begins (at its dot), or -1. A leading dot marks a
@@ -59,6 +45,10 @@ protected:
         const QFileInfo info(target);
         if (info.exists() && !info.isDir() && !confirmReplace(info)) return;
         selectFile(target);
+        // selectFile leaves the name field alone while it has the focus, which it has whenever
+        // the user typed the name and pressed Return: the stock accept would take the typed name.
+        if (auto* nameField = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            nameField->setText(info.fileName());
         QFileDialog::accept();
     }
 
@@ -97,10 +87,10 @@ std::string nameWithFileType(const std::string& name, const std::string& ext) {
     if (dot < 0) return (path + '.' + wanted).toStdString();
     const QString current = path.mid(dot + 1);
     if (current.compare(wanted, Qt::CaseInsensitive) == 0) return name;
-    const int format = pictureFormatOf(current);
-    if (format >= 0 && format == pictureFormatOf(wanted)) return name;
+    const ImageFormatInfo* format = imageFormatForExtension(current.toStdString());
+    if (format && format == imageFormatForExtension(ext)) return name;
     // Another picture format's extension gives way; a bare dot at the end takes the extension.
-    if (format >= 0 || current.isEmpty()) return (path.left(dot + 1) + wanted).toStdString();
+    if (format || current.isEmpty()) return (path.left(dot + 1) + wanted).toStdString();
     return (path + '.' + wanted).toStdString();
 }
 

@@ -52,8 +52,8 @@ private:
 // The name that is written for a typed name when the extension ext is required: the name as
 // it is when it already ends with ext or another spelling of the same picture format ("jpeg"
 // or "JPG" for "jpg", "tif" for "tiff"), in any letter case; the name with its extension
-// replaced when that is another picture format's (jpg, jpeg, png, tif, tiff, bmp, gif); else
-// the name with ".ext" added ("photo.v2" gives "photo.v2.png"). Only the last part of a path
+// replaced when that is another picture format's (any format of imageFormats()); else the
+// name with ".ext" added ("photo.v2" gives "photo.v2.png"). Only the last part of a path
 // counts; an empty name stays empty.
 std::string nameWithFileType(const std::string& name, const std::string& ext);
 

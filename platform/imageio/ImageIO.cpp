@@ -537,6 +537,9 @@ bool writeImage(const ImageRef& img, const std::string& path, ImageFormat format
     };
     if (QFileInfo(name).isDir())
         return cannotSave(QString::fromStdString(writeFailureReason(path, WriteFailure::TargetIsFolder, EISDIR)));
+    const ImageFormatInfo& info = imageFormatInfo(format);
+    if (!info.canWrite)
+        return cannotSave(QStringLiteral("%1 is only read, not written").arg(QString::fromStdString(info.name)));
 
     const ImageRef native = toNative(img);
     if (!native) return fail(error, QStringLiteral("Not enough memory to save the picture to %1.").arg(quoted(path)));
@@ -549,16 +552,15 @@ bool writeImage(const ImageRef& img, const std::string& path, ImageFormat format
 
     // Encoded in memory first: an encoder's failure touches no file, and the file's own write
     // reports the system's reason for any failure (a full disk, a permission).
-    const char* type = format == ImageFormat::JPEG ? "jpeg" : format == ImageFormat::TIFF ? "tiff" : "png";
     QByteArray encoded;
     {
         QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, type);
-        if (format == ImageFormat::JPEG) writer.setQuality(qRound(std::clamp(quality, 0.0, 1.0) * 100));
+        QImageWriter writer(&buffer, QByteArray::fromStdString(info.qtType));
+        if (info.hasQuality) writer.setQuality(qRound(std::clamp(quality, 0.0, 1.0) * 100));
         if (!writer.write(straight))
             return cannotSave(QStringLiteral("the picture could not be encoded as %1 (%2)")
-                                  .arg(QString::fromLatin1(type).toUpper(), writer.errorString()));
+                                  .arg(QString::fromStdString(info.name), writer.errorString()));
     }
     std::string reason;
     if (!writeFileAtomically(path, encoded.constData(), size_t(encoded.size()), &reason))

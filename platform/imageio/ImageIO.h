@@ -3,6 +3,7 @@
 // Errors are results, never exceptions.
 
 #include "platform/graphics/PixelImage.h"
+#include "platform/imageio/ImageFormats.h"
 
 #include <string>
 
@@ -65,13 +66,12 @@ ImageRef readFirstImageCovering(const std::string& path, int width, int height, 
 // empty for a read that did not fail.
 std::string imageReadFailureText(const std::string& path, const ImageReadStatus& status);
 
-enum class ImageFormat { JPEG, TIFF, PNG };
-
-// Writes the picture (any layout; colours unpremultiplied into the file) to path. JPEG takes
-// quality 0.0 to 1.0. The picture is encoded in memory, then written as writeFileAtomically
-// writes (a temporary file in the same folder, renamed over path only once complete), so a
-// failure never harms a file already there. On failure answers false and, when error is
-// given, a sentence naming the file and the real cause: no space left, no permission to
-// replace the file or to write in the folder, a folder that does not exist, and so on.
+// Writes the picture (any layout; colours unpremultiplied into the file) to path in a format
+// that can be written; a format with a quality takes it, 0.0 to 1.0. The picture is encoded in
+// memory, then written as writeFileAtomically writes (a temporary file in the same folder,
+// renamed over path only once complete), so a failure never harms a file already there. On
+// failure answers false and, when error is given, a sentence naming the file and the real
+// cause: no space left, no permission to replace the file or to write in the folder, a folder
+// that does not exist, a format that is only read, and so on.
 bool writeImage(const ImageRef& img, const std::string& path, ImageFormat format,
                 double quality = 0.9, std::string* error = nullptr);

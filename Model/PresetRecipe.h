@@ -6,8 +6,8 @@
 // the model's grey image and its pictures at the working size, its save with pictures made
 // afresh at the export size. Canvases follow the canvas rule of Model/SketchRecipe.h.
 
-#include "platform/graphics/PixelImage.h"
 #include "platform/display/DisplayImage.h"
+#include "platform/graphics/PixelImage.h"
 
 #include <string>
 

@@ -34,14 +34,14 @@ void EngineWorker::start(const BusyOutlets& busy, std::function<void()> body) {
         busy.view->setStartProgress();
     }
     if (busy.menu) busy.menu->setItemUnabled();
-    ++unfinished_;
+    ++busy_->unfinished;
     // The finished worker has at most its finish post left, so letting it go waits for no render.
     thread_ = std::make_unique<WorkerThread>();
     thread_->start(std::move(body));
 }
 
 void EngineWorker::finished(const BusyOutlets& busy) {
-    if (--unfinished_ > 0) return; // a newer worker still renders: stay busy
+    if (--busy_->unfinished > 0) return; // a newer worker still renders: stay busy
     if (busy.panel) busy.panel->setButtonsEnable();
     if (busy.view) busy.view->setStopProgress();
     if (busy.tools) busy.tools->setButtonsEnable();

@@ -29,6 +29,13 @@ struct BusyOutlets {
     bool toolsFirst = false;       // the tool strip is switched off before the settings panel
 };
 
+// The workers started by every engine that drives the same controls and whose finish reaction
+// has not run yet. Engines that share one keep the controls off until the last of their workers
+// has finished, whichever engine it belongs to. Main thread.
+struct SharedBusyState {
+    int unfinished = 0;
+};
+
 class EngineWorker {
 public:
     // argumentsLock: the engine's lock over its parameters. engine: the sender of the posts and
@@ -57,8 +64,12 @@ public:
         renderUntilSettled(std::move(take), std::move(render), [](const auto&, const auto&) {});
     }
     // Main thread, the finish reaction: the busy state goes off once every worker started has
-    // finished; a finish that comes while a newer worker renders leaves it on.
+    // finished; a finish that comes while a newer worker renders, this engine's or one sharing
+    // its busy state, leaves it on.
     void finished(const BusyOutlets& busy);
+    // Counts this engine's workers in state, which outlives the engine, instead of on their own.
+    // Before the first worker starts; main thread.
+    void shareBusyState(SharedBusyState& state) { busy_ = &state; }
     // For the end of the application, before any view goes: waits for the running worker, starts
     // none afterwards and drops the engine's reactions. Main thread.
     void stop();
@@ -82,7 +93,8 @@ private:
     std::unique_ptr<WorkerThread> thread_;
     bool rendering_ = false; // under argumentsLock_; false from the last comparison on
     bool stopped_ = false;   // under argumentsLock_; set by stop
-    int unfinished_ = 0;     // workers started whose finish reaction has not run yet (main thread)
+    SharedBusyState ownBusy_;
+    SharedBusyState* busy_ = &ownBusy_; // workers started whose finish reaction has not run yet
 };
 
 template <class Take, class Render, class Moved>

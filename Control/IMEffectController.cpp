@@ -660,6 +660,8 @@ void IMEffectController::stopThread() { backThread.stop(); }
 
 bool IMEffectController::workerIsRunning() const { return backThread.isExecuting(); }
 
+void IMEffectController::shareBusyState(SharedBusyState& state) { backThread.shareBusyState(state); }
+
 void IMEffectController::refreshView(const Notification&) {
     if (sketchView) sketchView->setImageView();
 }

@@ -81,6 +81,9 @@ public:
     [[nodiscard]] std::unique_lock<std::mutex> holdRenders() const;
     // Whether the most recent worker is still running. Main thread.
     bool workerIsRunning() const;
+    // The controls this engine switches off while it renders are shared with another engine:
+    // they come back only when neither renders. Before the first render; main thread.
+    void shareBusyState(SharedBusyState& state);
 
     // Wake: defaults, and the two notifications.
     void awakeFromNib();

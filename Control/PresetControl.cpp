@@ -261,6 +261,8 @@ void PresetControl::stopThread() { presetThread.stop(); }
 
 bool PresetControl::workerIsRunning() const { return presetThread.isExecuting(); }
 
+void PresetControl::shareBusyState(SharedBusyState& state) { presetThread.shareBusyState(state); }
+
 void PresetControl::refreshView(const Notification&) {
     if (sketchView) sketchView->setImageView();
 }

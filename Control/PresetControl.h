@@ -67,6 +67,9 @@ public:
     void setMbanImgRef(const ImageRef& mask);
     // Whether the most recent worker is still running. Main thread.
     bool workerIsRunning() const;
+    // The controls this engine switches off while it renders are shared with another engine:
+    // they come back only when neither renders. Before the first render; main thread.
+    void shareBusyState(SharedBusyState& state);
 
     // Wake: defaults, the frame mask from the resource folder, an idle worker, the two
     // notifications.

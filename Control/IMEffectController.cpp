@@ -16,18 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 
-static const char* const kRefresh = "sketchRefreshView";
-static const char* const kFinish = "sketchThreadDidFinish";
-
-static Rect boundsOf(const DisplayImage& image) { return {0, 0, image.size().width, image.size().height}; }
-
 double IMEffectController::pointScale() const {
     const double s = sketchModel ? sketchModel->scale() : 1.0;
     return s > 0 ? s : 1.0;
-}
-
-DisplayImageRef IMEffectController::canvasFor(const ImageRef& like) const {
-    return DisplayImage::createForPixels(imageWidth(like), imageHeight(like), pointScale());
 }
 
 ImageRef* IMEffectController::erosionSlot(int pensize, bool** filled) {
@@ -41,17 +32,14 @@ ImageRef* IMEffectController::erosionSlot(int pensize, bool** filled) {
     }
 }
 
-// ---- Image steps -------------------------------------------------------------------------------
+// ---- Image steps: the recipe's stages at the document's scale ------------------------------------
 
 DisplayImageRef IMEffectController::updateSketchPensizeImageFromOriginCGImage(const ImageRef& grayscale,
                                                                               const ImageRef& difference,
                                                                               int pensize) {
-    auto image = canvasFor(grayscale);
-    FocusScope focus(*image);
-    if (!focus) return image;
-    const Rect all = boundsOf(*image);
-    focus->drawImage(grayscale, all);
-    focus->setBlendMode(BlendMode::ColorDodge);
+    // No grey, nothing to draw: no erosion for it either.
+    if (!grayscale) return canvasFor(grayscale, pointScale());
+    ImageRef eroded;
     bool* filled = nullptr;
     if (ImageRef* slot = erosionSlot(pensize, &filled)) {
         // Marked before eroding: a slot whose erosion gave nothing is not tried again.
@@ -59,9 +47,9 @@ DisplayImageRef IMEffectController::updateSketchPensizeImageFromOriginCGImage(co
             *filled = true;
             *slot = doMorphology(difference, pensize);
         }
-        focus->drawImage(*slot, all);
+        eroded = *slot;
     }
-    return image;
+    return createPensizeSketch(grayscale, eroded, pointScale());
 }
 
 ImageRef IMEffectController::gaussionBlurFromImage(const ImageRef& picture, float radius) const {
@@ -69,82 +57,31 @@ ImageRef IMEffectController::gaussionBlurFromImage(const ImageRef& picture, floa
 }
 
 DisplayImageRef IMEffectController::doMoistureForImage(const ImageRef& sketch, float radius) const {
-    const ImageRef blur = gaussionBlurFromImage(sketch, radius);
-    auto image = canvasFor(sketch);
-    if (FocusScope focus(*image); focus) {
-        const Rect all = boundsOf(*image);
-        focus->drawImage(sketch, all);
-        focus->setBlendMode(BlendMode::Multiply);
-        focus->drawImage(blur, all);
-    }
-    return image;
+    return createMoistureSketch(sketch, radius, pointScale());
 }
 
 DisplayImageRef IMEffectController::doColorizeForImage(const ImageRef& sketch, const ImageRef& photo,
                                                        double originalpha) const {
-    auto image = canvasFor(sketch);
-    if (FocusScope focus(*image); focus) {
-        const Rect all = boundsOf(*image);
-        focus->drawImage(sketch, all);
-        focus->setBlendMode(BlendMode::Color);
-        focus->setAlpha(originalpha);
-        focus->drawImage(photo, all);
-    }
-    return image;
+    return createColorizedSketch(sketch, photo, originalpha, pointScale());
 }
 
 DisplayImageRef IMEffectController::updateCGImageFromMask(const ImageRef& sketch, const ColorRef& color) const {
-    auto image = canvasFor(sketch);
-    if (FocusScope focus(*image); focus) {
-        const Rect all = boundsOf(*image);
-        // Dark sketch samples let the pen colour through, white paper blocks it.
-        focus->clipToMask(all, sketch, MaskRule::ImageMask);
-        focus->setFillColor(rgbaOf(color));
-        focus->fillRect(all);
-    }
-    return image;
+    return createPenStrokes(sketch, color, pointScale());
 }
 
 DisplayImageRef IMEffectController::updateSketchBgcolorImageFromCGImage(const ImageRef& strokes,
                                                                         const ColorRef& bgcolor) const {
-    auto image = canvasFor(strokes);
-    if (FocusScope focus(*image); focus) {
-        const Rect all = boundsOf(*image);
-        focus->setFillColor(rgbaOf(bgcolor));
-        focus->fillRect(all);
-        focus->drawImage(strokes, all);
-    }
-    return image;
+    return createStrokesOnColor(strokes, bgcolor, pointScale());
 }
 
 DisplayImageRef IMEffectController::updateSketchBgImageFromCGImage(const ImageRef& strokes,
                                                                    const ImageRef& bgImage) const {
-    auto image = canvasFor(strokes);
-    if (FocusScope focus(*image); focus) {
-        const Rect all = boundsOf(*image);
-        focus->drawImage(bgImage, all);
-        focus->drawImage(strokes, all);
-    }
-    return image;
+    return createStrokesOnPicture(strokes, bgImage, pointScale());
 }
 
 ImageRef IMEffectController::colorControlsFromImage(const ImageRef& picture, double brightness,
                                                     double contrast) const {
-    return colorControls(picture, float(brightness), float(contrast));
-}
-
-// The colorize ground: the plain colour or the background picture, with the tinted sketch
-// multiplied onto it.
-static void drawColorizeGround(Canvas& canvas, const Rect& all, const SketchArguments& args,
-                               const ImageRef& background, const ImageRef& colorized) {
-    if (args.isBackgroundColor) {
-        canvas.setFillColor(rgbaOf(args.bgColor));
-        canvas.fillRect(all);
-    } else {
-        canvas.drawImage(background, all);
-    }
-    canvas.setBlendMode(BlendMode::Multiply);
-    canvas.drawImage(colorized, all);
+    return applyColorControls(picture, brightness, contrast);
 }
 
 // ---- Render pass --------------------------------------------------------------------------------
@@ -179,27 +116,9 @@ void IMEffectController::updateSketchImage(const SketchArguments& args) {
     inputs.args.brightness = inputs.args.contrast = 0;
     if (!bgcolorimg || !composedFrom_ || !(*composedFrom_ == inputs)) {
         composedFrom_.reset();
-        ImageRef sketch = pensizeimg;
-        if (args.isMoisture) {
-            moistureimg = createCGImageFromNSImage(doMoistureForImage(pensizeimg, float(args.fmoisture)));
-            sketch = moistureimg;
-        }
-
-        if (args.isColorize) {
-            colorizeimg = createCGImageFromNSImage(doColorizeForImage(sketch, inputs.origin, args.originalpha));
-            auto ground = canvasFor(colorizeimg);
-            if (FocusScope focus(*ground); focus)
-                drawColorizeGround(*focus.canvas(), boundsOf(*ground), args, background, colorizeimg);
-            bgcolorimg = createCGImageFromNSImage(ground);
-        } else {
-            pencolorimg = createCGImageFromNSImage(updateCGImageFromMask(sketch, args.penColor));
-            if (args.isBackgroundColor) {
-                bgcolorimg = createCGImageFromNSImage(updateSketchBgcolorImageFromCGImage(pencolorimg, args.bgColor));
-            } else {
-                backgroundimg = background;
-                bgcolorimg = createCGImageFromNSImage(updateSketchBgImageFromCGImage(pencolorimg, backgroundimg));
-            }
-        }
+        bgcolorimg = composeClassicSketch(moistenSketch(pensizeimg, args, pointScale(), &moistureimg), args,
+                                          inputs.origin, background, pointScale(),
+                                          {&colorizeimg, &pencolorimg, &backgroundimg});
         composedFrom_ = std::move(inputs);
     }
 
@@ -228,69 +147,19 @@ ImageRef IMEffectController::createSaveSketchImageInWidth(int width, int height)
     if (refused) return nullptr;
     if (!photo) photo = createScaledCGImage(nullptr, float(width), float(height));
 
-    // Grey: the photo's luminosity over opaque black.
-    auto greyImage = canvasFor(photo);
-    if (FocusScope focus(*greyImage); focus) {
-        const Rect all = boundsOf(*greyImage);
-        focus->fillRect(all);
-        focus->setBlendMode(BlendMode::Luminosity);
-        focus->drawImage(photo, all);
-    }
-    photo.reset(); // every intermediate goes as soon as the next is made: 3000 x 3000 adds up
-    ImageRef grey = createCGImageFromNSImage(greyImage);
-    greyImage.reset();
-
-    // Its inverse: difference over white.
-    ImageRef eroded;
-    {
-        auto inverse = canvasFor(grey);
-        if (FocusScope focus(*inverse); focus) {
-            const Rect all = boundsOf(*inverse);
-            focus->setFillColor({1, 1, 1, 1});
-            focus->fillRect(all);
-            focus->setBlendMode(BlendMode::Difference);
-            focus->drawImage(grey, all);
-        }
-        // The pen size is used as it is, in pixels: strokes are finer than the preview's.
-        eroded = doMorphology(createCGImageFromNSImage(inverse), int(args.penSize));
-    }
-
-    ImageRef sketch;
-    {
-        auto dodge = canvasFor(grey);
-        if (FocusScope focus(*dodge); focus) {
-            const Rect all = boundsOf(*dodge);
-            focus->drawImage(grey, all);
-            focus->setBlendMode(BlendMode::ColorDodge);
-            focus->drawImage(eroded, all);
-        }
-        grey.reset();
-        eroded.reset();
-        sketch = createCGImageFromNSImage(dodge);
-    }
-    if (args.isMoisture) sketch = createCGImageFromNSImage(doMoistureForImage(sketch, float(args.fmoisture)));
+    // The pen size is used as it is, in pixels: strokes are finer than the preview's.
+    const double scale = pointScale();
+    ImageRef sketch = moistenSketch(
+        createPensizeSketchFromPhoto(std::move(photo), int(args.penSize), scale,
+                                     [this](const ImageRef& inverse, int passes) { return doMorphology(inverse, passes); }),
+        args, scale);
 
     // The background picture as its file is now, read no larger than the export size needs.
     const ImageRef background =
         args.isBackgroundColor ? nullptr : createImageFromPathInSize(args.bgImagepath, width, height);
-    ImageRef composed;
-    if (args.isColorize) {
-        // The tint comes from the preview-size photo, stretched to the export size.
-        ImageRef tinted = createCGImageFromNSImage(
-            doColorizeForImage(sketch, model ? model->originImgRef() : nullptr, args.originalpha));
-        sketch.reset();
-        auto ground = canvasFor(tinted);
-        if (FocusScope focus(*ground); focus)
-            drawColorizeGround(*focus.canvas(), boundsOf(*ground), args, background, tinted);
-        tinted.reset();
-        composed = createCGImageFromNSImage(ground);
-    } else {
-        ImageRef strokes = createCGImageFromNSImage(updateCGImageFromMask(sketch, args.penColor));
-        sketch.reset();
-        composed = createCGImageFromNSImage(args.isBackgroundColor
-                                                ? updateSketchBgcolorImageFromCGImage(strokes, args.bgColor)
-                                                : updateSketchBgImageFromCGImage(strokes, background));
-    }
+    // The tint comes from the preview-size photo, stretched to the export size.
+    const ImageRef composed = composeClassicSketch(std::move(sketch), args, model ? model->originImgRef() : nullptr,
+                                                   background, scale);
     return colorControlsFromImage(composed, args.brightness, args.contrast);
 }
 
@@ -612,19 +481,15 @@ SketchCache IMEffectController::cachedImages() const {
 
 std::unique_lock<std::mutex> IMEffectController::holdRenders() const { return std::unique_lock<std::mutex>(renderLock); }
 
-IMEffectController::IMEffectController() : backThread(std::make_unique<WorkerThread>()) {
-    backThread->start({});
-}
+IMEffectController::IMEffectController() { backThread.startIdle(); }
 
-IMEffectController::~IMEffectController() { backThread->join(); }
+IMEffectController::~IMEffectController() { backThread.join(); }
 
 void IMEffectController::awakeFromNib() {
     bskt2 = bskt3 = bskt4 = bskt5 = bskt6 = false;
     resetArguments();
-    // Only this engine's posts: a second engine (tests) has workers of its own.
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, kFinish, this, [this](const Notification& note) { threadDidFinish(note); });
-    center.addObserver(this, kRefresh, this, [this](const Notification& note) { refreshView(note); });
+    backThread.observe([this](const Notification& note) { refreshView(note); },
+                       [this](const Notification& note) { threadDidFinish(note); });
 }
 
 void IMEffectController::resetArguments() {
@@ -749,12 +614,7 @@ void IMEffectController::reset(const void*) {
 }
 
 void IMEffectController::setBackgroundImageFromPath(const std::string& path) {
-    bool replaced = false;
-    changeArguments([&](SketchArguments& a) {
-        replaced = a.bgImagepath.size() >= 2;
-        a.bgImagepath = path;
-    });
-    if (replaced) isUpdateSketchImage = true;
+    if (backThread.handOverPath(arguments_.bgImagepath, path)) isUpdateSketchImage = true;
 }
 
 void IMEffectController::addBackgroundImageForSketchimg() {
@@ -777,71 +637,36 @@ bool IMEffectController::isBackgroundColor() {
     return plain;
 }
 
+BusyOutlets IMEffectController::busyOutlets() const {
+    return {browserView, baseToolView, sketchView, menuCtl, /*toolsFirst=*/true};
+}
+
 void IMEffectController::startThread() {
     if (!sketchModel || !sketchModel->originImgRef()) return;
-    {
-        std::lock_guard<std::mutex> lock(argumentsLock);
-        if (stopped_) return;
-        if (workerRendering_) return; // the running worker takes the change at its next comparison
-        workerRendering_ = true;
-    }
-    if (baseToolView) baseToolView->setButtonsUnable();
-    if (browserView) browserView->setButtonsUnable();
-    if (sketchView) {
-        sketchView->setProgressFrame();
-        sketchView->setStartProgress();
-    }
-    if (menuCtl) menuCtl->setItemUnabled();
-    ++unfinishedWorkers_;
-    // The finished worker has at most its finish post left, so letting it go waits for no pass.
-    backThread = std::make_unique<WorkerThread>();
-    backThread->start([this] { updateSketchArguments(); });
+    backThread.start(busyOutlets(), [this] { updateSketchArguments(); });
 }
 
 void IMEffectController::updateSketchArguments() {
-    {
-        SketchArguments snapshot; // let go of before the finish post
-        changeArguments([&](const SketchArguments& a) { snapshot = a; });
-        for (bool settled = false; !settled;) {
-            updateSketchImage(snapshot);
-            NotificationCenter::defaultCenter().post(kRefresh, this);
-            std::lock_guard<std::mutex> lock(argumentsLock);
-            settled = arguments_ == snapshot;
-            if (settled) {
-                workerRendering_ = false; // from here a request starts a new worker
-            } else {
-                // A pen size set after the snapshot but before the pass took the flag left the
-                // stage made with the old size.
-                if (arguments_.penSize != snapshot.penSize) isPensize = true;
-                snapshot = arguments_;
-            }
-        }
-    }
-    NotificationCenter::defaultCenter().post(kFinish, this);
+    backThread.renderUntilSettled([this] { return arguments_; },
+                                  [this](const SketchArguments& snapshot) { updateSketchImage(snapshot); },
+                                  [this](const SketchArguments& rendered, const SketchArguments& now) {
+                                      // A pen size set after the snapshot but before the pass took
+                                      // the flag left the stage made with the old size.
+                                      if (now.penSize != rendered.penSize) isPensize = true;
+                                  });
 }
 
-void IMEffectController::stopThread() {
-    {
-        std::lock_guard<std::mutex> lock(argumentsLock);
-        stopped_ = true;
-    }
-    backThread->join();
-    NotificationCenter::defaultCenter().removeObserver(this);
-}
+void IMEffectController::stopThread() { backThread.stop(); }
 
-bool IMEffectController::workerIsRunning() const { return backThread && backThread->isExecuting(); }
+bool IMEffectController::workerIsRunning() const { return backThread.isExecuting(); }
+
+void IMEffectController::shareBusyState(SharedBusyState& state) { backThread.shareBusyState(state); }
 
 void IMEffectController::refreshView(const Notification&) {
     if (sketchView) sketchView->setImageView();
 }
 
-void IMEffectController::threadDidFinish(const Notification&) {
-    if (--unfinishedWorkers_ > 0) return; // a newer worker still renders: stay busy
-    if (browserView) browserView->setButtonsEnable();
-    if (sketchView) sketchView->setStopProgress();
-    if (baseToolView) baseToolView->setButtonsEnable();
-    if (menuCtl) menuCtl->setItemEnabled();
-}
+void IMEffectController::threadDidFinish(const Notification&) { backThread.finished(busyOutlets()); }
 
 void IMEffectController::deallocSketchImageRef() {
     {
@@ -896,10 +721,8 @@ void IMEffectController::rotationForSketchImage() {
 }
 
 void IMEffectController::updateClassicImage() {
-    {
-        std::lock_guard<std::mutex> lock(argumentsLock);
-        if (workerRendering_) return; // its pass hands the model a newer picture and refreshes the view
-    }
+    // A rendering worker's pass hands the model a newer picture and refreshes the view.
+    if (backThread.isRendering()) return;
     {
         std::lock_guard<std::mutex> render(renderLock);
         catchUpRotation();
@@ -923,24 +746,19 @@ static DisplayImageRef pixelSizedCanvas(const ImageRef& like, double scale) {
 }
 
 DisplayImageRef IMEffectController::setBgColor(const ColorRef& color, const ImageRef& image) const {
-    auto canvas = pixelSizedCanvas(image, pointScale());
-    if (FocusScope focus(*canvas); focus) {
-        const Rect all = boundsOf(*canvas);
-        focus->setFillColor(rgbaOf(color));
-        focus->fillRect(all);
-        focus->drawImage(image, all);
-    }
-    return canvas;
+    return drawOn(pixelSizedCanvas(image, pointScale()), [&](Canvas& c, const Rect& all) {
+        c.setFillColor(rgbaOf(color));
+        c.fillRect(all);
+        c.drawImage(image, all);
+    });
 }
 
 DisplayImageRef IMEffectController::updateSketchPencolorImageFromCGImage(const ImageRef& image,
                                                                          const ColorRef& pencolor) const {
-    auto canvas = pixelSizedCanvas(image, pointScale());
-    if (FocusScope focus(*canvas); focus) {
-        focus->setFillColor(rgbaOf(pencolor));
-        focus->fillRect(boundsOf(*canvas));
-    }
-    return canvas;
+    return drawOn(pixelSizedCanvas(image, pointScale()), [&](Canvas& c, const Rect& all) {
+        c.setFillColor(rgbaOf(pencolor));
+        c.fillRect(all);
+    });
 }
 
 ImageRef IMEffectController::updateCGImageFromCGImage(const ImageRef& image, const ImageRef& mask) const {
@@ -955,21 +773,12 @@ ImageRef IMEffectController::updateCGImageFromCGImage(const ImageRef& image, con
 }
 
 DisplayImageRef IMEffectController::makeDifferenceFromCGImage(const ImageRef& image) const {
-    auto canvas = pixelSizedCanvas(image, pointScale());
-    if (FocusScope focus(*canvas); focus) {
-        const Rect all = boundsOf(*canvas);
-        focus->setFillColor({1, 1, 1, 1});
-        focus->fillRect(all);
-        focus->setBlendMode(BlendMode::Difference);
-        focus->drawImage(image, all);
-    }
-    return canvas;
+    return drawDifferenceImage(pixelSizedCanvas(image, pointScale()), image);
 }
 
 DisplayImageRef IMEffectController::makeMultiImageFromCGImage(const ImageRef& image) const {
-    auto canvas = pixelSizedCanvas(image, pointScale());
-    if (FocusScope focus(*canvas); focus) focus->drawImage(image, boundsOf(*canvas));
-    return canvas;
+    return drawOn(pixelSizedCanvas(image, pointScale()),
+                  [&](Canvas& c, const Rect& all) { c.drawImage(image, all); });
 }
 
 ImageRef IMEffectController::updateCurrentImageWithBrightnessAndContrast() {

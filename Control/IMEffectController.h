@@ -1,19 +1,22 @@
 #pragma once
 // The classic pencil-sketch engine: the controls' actions and defaults, the worker that renders
-// until the parameters settle, the render pass with its image steps, the per-pen-size cache of
-// eroded pictures, the full-size render for saving and the bridge to ImageMagick's grey-scale
-// erosion.
+// until the parameters settle, the render pass, the per-pen-size cache of eroded pictures, the
+// full-size render for saving and the bridge to ImageMagick's grey-scale erosion. How the sketch
+// is drawn is the recipe of Model/SketchRecipe.h: the pass runs it at the working size with the
+// cached pictures, the save at the export size, and the image steps are its stages at the
+// document's scale.
 //
 // Locks: argumentsLock guards the parameters and whether a worker renders; renderLock
 // is held by every render and by whoever touches the cache outside one. renderLock may be taken
 // before argumentsLock, never the other way round, and neither is held while posting.
 
+#include "Control/EngineWorker.h"
 #include "Control/Outlets.h"
 #include "Model/PictureFileCache.h"
+#include "Model/SketchRecipe.h"
 #include "platform/appkit/Color.h"
 #include "platform/display/DisplayImage.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/WorkerThread.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/PixelImage.h"
 
@@ -32,24 +35,6 @@ struct SketchCache {
     ImageRef sketchimg2, sketchimg3, sketchimg4, sketchimg5, sketchimg6;
     bool bskt2 = false, bskt3 = false, bskt4 = false, bskt5 = false, bskt6 = false;
     ImageRef pensizeimg, pencolorimg, bgcolorimg, moistureimg, colorizeimg, backgroundimg, classicimg;
-};
-
-// Every parameter that changes the classic picture. A worker copies the whole struct as its
-// snapshot, so a pass never sees a mix of old and new values.
-struct SketchArguments {
-    double penSize = 3.0;     // truncated, the number of erosion passes and the cache slot
-    double fmoisture = 10.0;  // moisture blur radius
-    double originalpha = 0.5; // opacity of the photo's colours in colorize
-    double brightness = -0.1;
-    double contrast = 1.0;
-    bool isMoisture = false;
-    bool isColorize = false;
-    bool isBackgroundColor = true; // plain colour bgColor, else the picture at bgImagepath
-    std::string bgImagepath;       // empty: no path
-    ColorRef penColor = Color::white(0.0);
-    ColorRef bgColor = Color::white(1.0);
-
-    bool operator==(const SketchArguments&) const = default; // colours compare by identity
 };
 
 class IMEffectController {
@@ -96,6 +81,9 @@ public:
     [[nodiscard]] std::unique_lock<std::mutex> holdRenders() const;
     // Whether the most recent worker is still running. Main thread.
     bool workerIsRunning() const;
+    // The controls this engine switches off while it renders are shared with another engine:
+    // they come back only when neither renders. Before the first render; main thread.
+    void shareBusyState(SharedBusyState& state);
 
     // Wake: defaults, and the two notifications.
     void awakeFromNib();
@@ -149,7 +137,9 @@ public:
     // the finished picture goes to classicimg and to the model's current image.
     void updateSketchImage(const SketchArguments& args);
 
-    // Image steps. Display images come back on a canvas of the first picture's pixel size.
+    // Image steps: the recipe's stages (Model/SketchRecipe.h) at the model's scale, the pen-size
+    // stage with its erosion from the cache. Display images come back on a canvas of the first
+    // picture's pixel size.
     DisplayImageRef updateSketchPensizeImageFromOriginCGImage(const ImageRef& grayscale,
                                                              const ImageRef& difference, int pensize);
     ImageRef gaussionBlurFromImage(const ImageRef& picture, float radius) const;
@@ -207,9 +197,6 @@ public:
     static std::mutex& morphologyLock();
 
 private:
-    // The most recent worker. Idle from creation, so the first request finds it finished.
-    std::unique_ptr<WorkerThread> backThread;
-
     // Cache of eroded difference images, one slot per pen size 2 to 6.
     ImageRef sketchimg2, sketchimg3, sketchimg4, sketchimg5, sketchimg6;
     bool bskt2 = false, bskt3 = false, bskt4 = false, bskt5 = false, bskt6 = false;
@@ -221,6 +208,8 @@ private:
     mutable std::mutex renderLock;
     mutable std::mutex argumentsLock;
     SketchArguments arguments_; // under argumentsLock once a worker may run
+    // The most recent worker. Idle from creation, so the first request finds it finished.
+    EngineWorker backThread{argumentsLock, this, "sketchRefreshView", "sketchThreadDidFinish"};
 
     bool photoLoaded() const;
     bool classicShown() const;
@@ -235,7 +224,7 @@ private:
     void turnCache(int quarterTurns);
 
     double pointScale() const;
-    DisplayImageRef canvasFor(const ImageRef& like) const;
+    BusyOutlets busyOutlets() const;
     ImageRef* erosionSlot(int pensize, bool** filled);
 
     // The background picture at the working size, read again only when its file changes.
@@ -249,9 +238,6 @@ private:
     };
     std::optional<ComposedFrom> composedFrom_;
 
-    bool workerRendering_ = false; // under argumentsLock; false from the last comparison on
-    bool stopped_ = false;         // under argumentsLock; set by stopThread
-    int unfinishedWorkers_ = 0;    // started workers whose finish reaction has not run yet
     int cacheRotationTimes_ = 0;   // the model's quarter turns the cache matches; under renderLock
     ObserverToken observing_{this};
 };

@@ -1,51 +1,15 @@
 #include "Control/PresetControl.h"
 
 #include "Model/SketchImageModel.h"
+#include "Model/SketchRecipe.h"
 #include "Model/Utilities.h"
-#include "platform/filters/Filters.h"
 #include "platform/foundation/Resources.h"
 
-namespace {
-
-const char* const kRefresh = "refreshView";
-const char* const kFinish = "threadDidFinish";
-
-// A display image sized so that drawing over all of it gives pixelWidth x pixelHeight pixels.
-DisplayImageRef canvasImage(int pixelWidth, int pixelHeight, double scale) {
-    return DisplayImage::createForPixels(pixelWidth, pixelHeight, scale);
-}
-
-Rect wholeCanvas(const DisplayImage& image) { return {0, 0, image.size().width, image.size().height}; }
-
-// Each layer starts from normal blend at full opacity.
-void drawLayer(Canvas& canvas, const ImageRef& layer, const Rect& r, BlendMode mode, double alpha) {
-    canvas.saveState();
-    canvas.setBlendMode(mode);
-    canvas.setAlpha(alpha);
-    canvas.drawImage(layer, r);
-    canvas.restoreState();
-}
+#include <utility>
 
 // A path shorter than two characters is no choice of the browsers: no picture, as for a file
 // that cannot be read.
-bool isLayerPath(const std::string& path) { return path.size() >= 2; }
-
-// The grey image as the model makes it: the photo, stretched over the canvas, in luminosity
-// blend over opaque black. No photo leaves it black.
-ImageRef createGreyImage(const ImageRef& photo, int width, int height, double scale) {
-    const DisplayImageRef grey = canvasImage(width, height, scale);
-    {
-        FocusScope focus(*grey);
-        if (!focus) return nullptr;
-        const Rect all = wholeCanvas(*grey);
-        focus->fillRect(all);
-        focus->setBlendMode(BlendMode::Luminosity);
-        focus->drawImage(photo, all);
-    }
-    return createCGImageFromNSImage(grey);
-}
-
-} // namespace
+static bool isLayerPath(const std::string& path) { return path.size() >= 2; }
 
 PresetArguments PresetControl::arguments() const {
     std::lock_guard<std::mutex> lock(argumentsLock_);
@@ -79,35 +43,17 @@ double PresetControl::scale() const {
 }
 
 ImageRef PresetControl::updateCGImageFromCGImage(const ImageRef& image, const ImageRef& mask) const {
-    if (!image) return nullptr;
-    const DisplayImageRef layer = canvasImage(image->width(), image->height(), scale());
-    {
-        FocusScope focus(*layer);
-        if (!focus) return nullptr;
-        const Rect all = wholeCanvas(*layer);
-        focus->clipToMask(all, mask, MaskRule::Coverage);
-        const double dw = 0.92 * all.width, dh = dw * all.height / all.width;
-        focus->drawImage(image, {0.04 * all.width, (all.height - dh) * 0.5, dw, dh});
-    }
-    return createCGImageFromNSImage(layer);
+    return createFramedLayer(image, mask, scale());
 }
 
 DisplayImageRef PresetControl::updateCGImageFromCGImage(const ImageRef& image, const ImageRef& bgImage1,
                                                         const ImageRef& bgImage2, const ImageRef& bgMask,
                                                         double alpha) const {
-    const DisplayImageRef composite = canvasImage(imageWidth(image), imageHeight(image), scale());
-    FocusScope focus(*composite);
-    if (!focus) return composite;
-    const Rect all = wholeCanvas(*composite);
-    focus->drawImage(bgImage1, all);
-    drawLayer(*focus.canvas(), bgImage2, all, BlendMode::Multiply, 1.0);
-    drawLayer(*focus.canvas(), image, all, BlendMode::Normal, alpha);
-    drawLayer(*focus.canvas(), bgMask, all, BlendMode::Normal, 0.2);
-    return composite;
+    return createPresetComposite(image, bgImage1, bgImage2, bgMask, alpha, scale());
 }
 
 ImageRef PresetControl::colorControlsFromImage(const ImageRef& image, double brightness, double contrast) const {
-    return colorControls(image, float(brightness), float(contrast));
+    return applyColorControls(image, brightness, contrast);
 }
 
 void PresetControl::addBackgroundAndMask() {
@@ -145,14 +91,7 @@ void PresetControl::addBackgroundAndMask(const PresetArguments& args, bool class
     backgroundImgRef =
         isLayerPath(args.bgImagepath) ? backgroundPictures_.resizedPicture(args.bgImagepath, w, h) : nullptr;
 
-    ImageRef composite;
-    {
-        const ImageRef framedPhoto = updateCGImageFromCGImage(grey, mbanImgRef);
-        const ImageRef framedBackground = updateCGImageFromCGImage(backgroundImgRef, mbanImgRef);
-        composite = createCGImageFromNSImage(
-            updateCGImageFromCGImage(framedPhoto, backgroundImgRef, maskImgRef, framedBackground, args.alpha));
-    }
-    presetImgRef = colorControlsFromImage(composite, args.brightness, args.contrast);
+    presetImgRef = createPresetPicture(grey, maskImgRef, backgroundImgRef, backgroundImgRef, mbanImgRef, args, scale());
 
     // While the classic effect is shown the model's picture is the classic engine's.
     if (classicShown) return;
@@ -186,24 +125,17 @@ ImageRef PresetControl::createPresetSaveImageInWidth(int width, int height) {
         const ImageRef photo = createImageFromPathInSize(sketchModel->imagepath(), width, height,
                                                          sketchModel->rotationTimes(), &refused);
         if (refused) return nullptr;
-        grey = createGreyImage(photo, width, height, s);
+        grey = createGrayscaleImage(photo, width, height, s);
     }
     if (!grey) return nullptr;
 
-    const ImageRef framedPhoto = updateCGImageFromCGImage(grey, mbanImgRef);
-    grey.reset();
+    ImageRef texture =
+        isLayerPath(args.maskImagepath) ? createImageFromPathInSize(args.maskImagepath, width, height) : nullptr;
+    ImageRef background =
+        isLayerPath(args.bgImagepath) ? createImageFromPathInSize(args.bgImagepath, width, height) : nullptr;
     // The faint top layer is the preview's background, stretched by the compositor.
-    const ImageRef framedBackground = updateCGImageFromCGImage(backgroundImgRef, mbanImgRef);
-    ImageRef composite;
-    {
-        const ImageRef texture =
-            isLayerPath(args.maskImagepath) ? createImageFromPathInSize(args.maskImagepath, width, height) : nullptr;
-        const ImageRef background =
-            isLayerPath(args.bgImagepath) ? createImageFromPathInSize(args.bgImagepath, width, height) : nullptr;
-        composite = createCGImageFromNSImage(
-            updateCGImageFromCGImage(framedPhoto, background, texture, framedBackground, args.alpha));
-    }
-    return colorControlsFromImage(composite, args.brightness, args.contrast);
+    return createPresetPicture(std::move(grey), std::move(texture), std::move(background), backgroundImgRef,
+                               mbanImgRef, args, s);
 }
 
 DisplayImageRef PresetControl::rotationImageFromCGImage(const ImageRef& image, double angle) const {
@@ -233,35 +165,20 @@ void PresetControl::updatePresetImage(const ImageRef& image) {
 ImageRef PresetControl::updateBgImageFromFirstImage(const ImageRef& first, const ImageRef& second) const {
     const ImageRef& sizing = first ? first : second;
     if (!sizing) return nullptr;
-    const DisplayImageRef mixed = canvasImage(sizing->width(), sizing->height(), scale());
-    {
-        FocusScope focus(*mixed);
-        if (!focus) return nullptr;
-        const Rect all = wholeCanvas(*mixed);
-        focus->drawImage(first, all);
-        focus->setBlendMode(BlendMode::Multiply);
-        focus->drawImage(second, all);
-    }
-    return createCGImageFromNSImage(mixed);
+    return createCGImageFromNSImage(drawOn(canvasFor(sizing, scale()), [&](Canvas& c, const Rect& all) {
+        c.drawImage(first, all);
+        c.setBlendMode(BlendMode::Multiply);
+        c.drawImage(second, all);
+    }));
 }
 
 DisplayImageRef PresetControl::makeDifferenceImage(const ImageRef& image) const {
-    const DisplayImageRef inverted = canvasImage(imageWidth(image), imageHeight(image), scale());
-    FocusScope focus(*inverted);
-    if (!focus) return inverted;
-    const Rect all = wholeCanvas(*inverted);
-    focus->setFillColor({1, 1, 1, 1});
-    focus->fillRect(all);
-    focus->setBlendMode(BlendMode::Difference);
-    focus->drawImage(image, all);
-    return inverted;
+    return drawDifferenceImage(canvasFor(image, scale()), image);
 }
 
 // ---- Controller ---------------------------------------------------------------------------------
 
-PresetControl::~PresetControl() {
-    if (presetThread) presetThread->join();
-}
+PresetControl::~PresetControl() { presetThread.join(); }
 
 void PresetControl::awakeFromNib() {
     resetArguments();
@@ -270,12 +187,9 @@ void PresetControl::awakeFromNib() {
         std::lock_guard<std::mutex> render(renderLock_);
         mbanImgRef = createImageFromPath(resourcePath() + "/mask.jpg");
     }
-    presetThread = std::make_unique<WorkerThread>();
-    presetThread->start({});
-    // Only this engine's posts: a second engine (tests) has workers of its own.
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, kFinish, this, [this](const Notification& note) { threadDidFinish(note); });
-    center.addObserver(this, kRefresh, this, [this](const Notification& note) { refreshView(note); });
+    presetThread.startIdle();
+    presetThread.observe([this](const Notification& note) { refreshView(note); },
+                         [this](const Notification& note) { threadDidFinish(note); });
 }
 
 void PresetControl::resetArguments() {
@@ -317,96 +231,43 @@ void PresetControl::slideContrast(SliderControl* sender) {
     isUpdatePresetImage = true;
 }
 
-// The first path a browser hands over is its automatic first choice, not a change.
 void PresetControl::setMaskImageFromPath(const std::string& path) {
-    bool replaced = false;
-    changeArguments([&](PresetArguments& a) {
-        replaced = a.maskImagepath.size() >= 2;
-        a.maskImagepath = path;
-    });
-    if (replaced) isUpdatePresetImage = true;
+    if (presetThread.handOverPath(arguments_.maskImagepath, path)) isUpdatePresetImage = true;
 }
 
 void PresetControl::setBackgroundImageFromPath(const std::string& path) {
-    bool replaced = false;
-    changeArguments([&](PresetArguments& a) {
-        replaced = a.bgImagepath.size() >= 2;
-        a.bgImagepath = path;
-    });
-    if (replaced) isUpdatePresetImage = true;
+    if (presetThread.handOverPath(arguments_.bgImagepath, path)) isUpdatePresetImage = true;
 }
 
 bool PresetControl::photoLoaded() const { return sketchModel && sketchModel->grayscaleImgRef(); }
 
+BusyOutlets PresetControl::busyOutlets() const {
+    return {browserView, baseToolView, sketchView, menuCtl, /*toolsFirst=*/false};
+}
+
 void PresetControl::startThread() {
     noteMode(); // a running worker takes it with the change at its next comparison
     if (!photoLoaded()) return;
-    {
-        std::lock_guard<std::mutex> lock(argumentsLock_);
-        if (stopped_) return;
-        if (workerRendering_) return; // the running worker takes the change at its next comparison
-        workerRendering_ = true;
-    }
-    if (browserView) browserView->setButtonsUnable();
-    if (baseToolView) baseToolView->setButtonsUnable();
-    if (sketchView) {
-        sketchView->setProgressFrame();
-        sketchView->setStartProgress();
-    }
-    if (menuCtl) menuCtl->setItemUnabled();
-    ++unfinishedWorkers_;
-    // The finished worker has at most its finish post left, so letting it go waits for no render.
-    presetThread = std::make_unique<WorkerThread>();
-    presetThread->start([this] { updatePresetArguments(); });
+    presetThread.start(busyOutlets(), [this] { updatePresetArguments(); });
 }
 
 void PresetControl::updatePresetArguments() {
-    {
-        PresetArguments snapshot; // let go of before the finish post
-        bool classic = false;     // the mode goes with the parameters: a worker asks no view
-        {
-            std::lock_guard<std::mutex> lock(argumentsLock_);
-            snapshot = arguments_;
-            classic = classicShown_;
-        }
-        for (bool settled = false; !settled;) {
-            addBackgroundAndMask(snapshot, classic);
-            NotificationCenter::defaultCenter().post(kRefresh, this);
-            std::lock_guard<std::mutex> lock(argumentsLock_);
-            settled = arguments_ == snapshot && classicShown_ == classic;
-            if (settled) {
-                workerRendering_ = false; // from here a request starts a new worker
-            } else {
-                snapshot = arguments_;
-                classic = classicShown_;
-            }
-        }
-    }
-    NotificationCenter::defaultCenter().post(kFinish, this);
+    // The mode goes with the parameters: a worker asks no view.
+    presetThread.renderUntilSettled([this] { return Request{arguments_, classicShown_}; },
+                                    [this](const Request& r) { addBackgroundAndMask(r.args, r.classicShown); });
 }
 
-void PresetControl::stopThread() {
-    {
-        std::lock_guard<std::mutex> lock(argumentsLock_);
-        stopped_ = true;
-    }
-    if (presetThread) presetThread->join();
-    NotificationCenter::defaultCenter().removeObserver(this);
-}
+void PresetControl::stopThread() { presetThread.stop(); }
 
-bool PresetControl::workerIsRunning() const { return presetThread && presetThread->isExecuting(); }
+bool PresetControl::workerIsRunning() const { return presetThread.isExecuting(); }
+
+void PresetControl::shareBusyState(SharedBusyState& state) { presetThread.shareBusyState(state); }
 
 void PresetControl::refreshView(const Notification&) {
     if (sketchView) sketchView->setImageView();
 }
 
-void PresetControl::threadDidFinish(const Notification&) {
-    if (--unfinishedWorkers_ > 0) return; // a newer worker still renders: stay busy
-    if (browserView) browserView->setButtonsEnable();
-    if (sketchView) sketchView->setStopProgress();
-    if (baseToolView) baseToolView->setButtonsEnable();
-    if (menuCtl) menuCtl->setItemEnabled();
-}
+void PresetControl::threadDidFinish(const Notification&) { presetThread.finished(busyOutlets()); }
 
 // The model turns at the click and the last picture half a second later. A render in between
 // already made it from the turned grey image, so the picture turns only as far as it lags.

@@ -1,7 +1,9 @@
 #pragma once
 // The preset effect engine: the grey photo, shrunk and cut out by the frame mask, laid over a
 // background multiplied by a texture, with a faint framed copy of the background on top, then
-// brightness and contrast.
+// brightness and contrast. How the picture is drawn is the recipe of Model/PresetRecipe.h: the
+// preview runs it with the model's grey image and the pictures it keeps, the save with pictures
+// made afresh at the export size; the layer methods below are its steps at the model's scale.
 //
 // Renders never overlap (renderLock_), and each works from one consistent copy of its
 // parameters (argumentsLock_), so a worker may render while the main thread changes them. The
@@ -11,11 +13,12 @@
 // A worker calls no view: whether the classic effect is shown, which decides if a preview goes
 // to the model, is read on the main thread at each request and copied with the parameters.
 
+#include "Control/EngineWorker.h"
 #include "Control/Outlets.h"
 #include "Model/PictureFileCache.h"
+#include "Model/PresetRecipe.h"
 #include "platform/display/DisplayImage.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/WorkerThread.h"
 #include "platform/graphics/PixelImage.h"
 
 #include <memory>
@@ -25,17 +28,6 @@
 class SketchImageModel;
 class MaskBrowserController;
 class PresetBgBrowserController;
-
-// The parameters that change the picture.
-struct PresetArguments {
-    double alpha = 0;       // opacity of the framed photo
-    double brightness = 0;
-    double contrast = 0;
-    std::string maskImagepath;  // texture picture
-    std::string bgImagepath;    // background picture
-
-    bool operator==(const PresetArguments&) const = default;
-};
 
 // The engine's pictures.
 struct PresetPictures {
@@ -75,6 +67,9 @@ public:
     void setMbanImgRef(const ImageRef& mask);
     // Whether the most recent worker is still running. Main thread.
     bool workerIsRunning() const;
+    // The controls this engine switches off while it renders are shared with another engine:
+    // they come back only when neither renders. Before the first render; main thread.
+    void shareBusyState(SharedBusyState& state);
 
     // Wake: defaults, the frame mask from the resource folder, an idle worker, the two
     // notifications.
@@ -151,10 +146,9 @@ private:
     ImageRef maskImgRef;
     ImageRef backgroundImgRef;
     ImageRef presetImgRef;
-    // The most recent worker; an idle one from wake on, so the first request finds it finished.
-    std::unique_ptr<WorkerThread> presetThread;
 
     bool photoLoaded() const;
+    BusyOutlets busyOutlets() const;
     // Turns presetImgRef until it matches the model's quarter turns. Under renderLock_.
     void catchUpRotation();
     template <class F> void changeArguments(F&& change) {
@@ -166,11 +160,17 @@ private:
     PictureFileCache texturePictures_, backgroundPictures_;
     mutable std::mutex argumentsLock_;
     PresetArguments arguments_;
-    bool classicShown_ = false;    // under argumentsLock_; the mode at the latest request
-    bool workerRendering_ = false; // under argumentsLock_; false from the last comparison on
-    bool stopped_ = false;         // under argumentsLock_; set by stopThread
+    bool classicShown_ = false; // under argumentsLock_; the mode at the latest request
+    // What a worker renders: the parameters, and the mode that decides whether the preview goes
+    // to the model; a switch of mode during a render is rendered again.
+    struct Request {
+        PresetArguments args;
+        bool classicShown = false;
+        bool operator==(const Request&) const = default;
+    };
+    // The most recent worker; an idle one from wake on, so the first request finds it finished.
+    EngineWorker presetThread{argumentsLock_, this, "refreshView", "threadDidFinish"};
     mutable std::mutex renderLock_;
     int presetRotationTimes_ = 0; // the model's quarter turns presetImgRef matches; under renderLock_
-    int unfinishedWorkers_ = 0;   // started workers whose finish reaction has not run yet
     ObserverToken observing_{this};
 };

@@ -1,5 +1,6 @@
 #include "Model/SketchImageModel.h"
 
+#include "Model/SketchRecipe.h"
 #include "Model/Utilities.h"
 #include "platform/imageio/ImageIO.h"
 
@@ -96,32 +97,12 @@ static DisplayImageRef canvasLike(const ImageRef& picture, double pointScale, do
     return DisplayImage::create({imageWidth(picture) / pointScale, imageHeight(picture) / pointScale}, displayScale);
 }
 
-// Difference over white inverts the grey.
-static DisplayImageRef createDifferenceDisplayImage(const ImageRef& grey, double pointScale, double displayScale) {
-    auto difference = canvasLike(grey, pointScale, displayScale);
-    if (FocusScope focus(*difference); focus) {
-        const Rect all{0, 0, difference->size().width, difference->size().height};
-        focus->setFillColor({1, 1, 1, 1});
-        focus->fillRect(all);
-        focus->setBlendMode(BlendMode::Difference);
-        focus->drawImage(grey, all);
-    }
-    return difference;
-}
-
 void SketchImageModel::buildGrayscaleAndDifference(const ImageRef& source, double pointScale) {
     const double displayScale = scale();
-    // Luminosity over opaque black gives the photo's grey.
-    auto grey = canvasLike(source, pointScale, displayScale);
-    if (FocusScope focus(*grey); focus) {
-        const Rect all{0, 0, grey->size().width, grey->size().height};
-        focus->fillRect(all);
-        focus->setBlendMode(BlendMode::Luminosity);
-        focus->drawImage(source, all);
-    }
+    const DisplayImageRef grey = drawGrayscaleImage(canvasLike(source, pointScale, displayScale), source);
     updateGrayscaleImage(grey);
     const ImageRef g = createCGImageFromNSImage(grey);
-    updateDifferenceImage(createDifferenceDisplayImage(g, pointScale, displayScale));
+    updateDifferenceImage(drawDifferenceImage(canvasLike(g, pointScale, displayScale), g));
 }
 
 bool SketchImageModel::initAllImages(ImageReadStatus* why) {
@@ -173,7 +154,8 @@ void SketchImageModel::makeGrayscaleImage() {
 }
 
 void SketchImageModel::makeDifferenceImage() {
-    updateDifferenceImage(createDifferenceDisplayImage(grayscaleImgRef(), 1.0, scale()));
+    const ImageRef grey = grayscaleImgRef();
+    updateDifferenceImage(drawDifferenceImage(canvasLike(grey, 1.0, scale()), grey));
 }
 
 DisplayImageRef SketchImageModel::rotationImageFromCGImage(const ImageRef& image, double angle) const {

@@ -80,7 +80,11 @@ TEST_F(EnginePreset, UnsavedChangesFlag) {
 TEST_F(EnginePreset, ResetActionRendersTheDefaultsAndKeepsTheFlag) {
     load(writePhoto(dir, "p.png", 40, 30));
     rig.panel.classic = false;
+    const size_t before = rig.log.events.size();
     slide(rig.alpha, 0.4f, [&](SliderControl* s) { engine.slideAlpha(s); });
+    // The settings panel's buttons go off before the tool strip's, unlike the classic engine's.
+    const std::vector<std::string> on = {"panel.unable", "tools.unable", "view.frame", "view.start", "menu.unable"};
+    EXPECT_EQ(std::vector<std::string>(rig.log.events.begin() + long(before), rig.log.events.end()), on);
     slide(rig.brightness, 0.2f, [&](SliderControl* s) { engine.slideBrightness(s); });
     settle();
     ASSERT_TRUE(engine.isUpdatePresetImage);

@@ -6,6 +6,7 @@
 #include "Model/SketchImageModel.h"
 #include "Model/Utilities.h"
 #include "platform/appkit/Alert.h"
+#include "platform/appkit/FloatSlider.h"
 #include "platform/appkit/Frames.h"
 #include "platform/appkit/OpenPanel.h"
 #include "platform/appkit/SavePanel.h"
@@ -258,4 +259,31 @@ TEST(WindowRoadOfAPhoto, APhotoThatCannotBeReadIsToldAndTheOpenOneStays) {
     setAlertResponder({});
     EXPECT_TRUE(told.empty()) << told.front().informativeText;
     EXPECT_EQ(QImage(out + ".jpg").size(), QSize(480, 640));
+}
+
+// Both effects switch the same controls off. A preset render that ends while a classic one is
+// still held in its pass must leave them off (and the spinner turning) until the classic one
+// has ended too.
+TEST(WindowRoadOfAPhoto, ControlsStayOffUntilNeitherEffectRenders) {
+    setResourcePath(DRAWLIGHT_SOURCE_RESOURCES);
+    QTemporaryDir dir;
+    Window w;
+    w.drop(writeLandscape(dir));
+    auto bothIdle = [&] {
+        return w.idle() && !w.menu.effectCtl.workerIsRunning() && !w.menu.presetCtrl.workerIsRunning();
+    };
+    ASSERT_TRUE(waitUntil(bothIdle, 30000));
+    auto nudge = [](FloatSlider* s) { s->setValue(s->value() > s->minimum() ? s->minimum() : s->maximum()); };
+
+    {
+        const auto holdTheSketch = w.menu.effectCtl.holdRenders();
+        nudge(w.u.pensizeSlide); // the classic worker waits in its pass
+        nudge(w.u.alphaSlide);   // the preset worker renders and finishes
+        ASSERT_TRUE(waitUntil([&] { return !w.menu.presetCtrl.workerIsRunning(); }, 30000));
+        QCoreApplication::processEvents(); // its finish reaction
+        EXPECT_FALSE(w.u.progress->isHidden());
+        EXPECT_FALSE(w.u.load->isEnabled());
+        EXPECT_FALSE(w.u.actionOpen->isEnabled());
+    }
+    ASSERT_TRUE(waitUntil(bothIdle, 30000)) << "the classic finish brings the controls back";
 }

@@ -121,6 +121,8 @@ void MainMenu::connectOutlets() {
 
 void MainMenu::connectEngineOutlets() {
     Ui::MainWindow& u = *ui_;
+    effectCtl.shareBusyState(engineBusyState);
+    presetCtrl.shareBusyState(engineBusyState);
     pensizeSlide_ = SliderOutlet(u.pensizeSlide);
     moistureSlide_ = SliderOutlet(u.moistureSlide);
     colorizeSlide_ = SliderOutlet(u.colorizeSlide);

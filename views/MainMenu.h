@@ -37,6 +37,8 @@ public:
     Ui::MainWindow& ui() const { return *ui_; }
 
     SketchImageModel sketchModel;
+    // Both engines switch the same controls off while they render.
+    SharedBusyState engineBusyState;
     BaseToolControl baseToolControl;
     IMEffectController effectCtl;
     PresetControl presetCtrl;

@@ -1,6 +1,7 @@
 #include "platform/appkit/TiledBackdrop.h"
 
 #include "PictureFileFixtures.h"
+#include "support/Files.h"
 
 #include <QFile>
 #include <QImage>
@@ -82,11 +83,9 @@ TEST_F(TiledBackdropPaint, MissingPictureDrawsNothingAndReadPicturesAreKept) {
     EXPECT_EQ(nothing.pixelColor(0, 0).alpha(), 0);
     EXPECT_EQ(nothing.pixelColor(9, 4).alpha(), 0);
 
-    QFile garbage(dir.path() + "/broken.png");
-    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
-    garbage.write("\x89PNG\r\n\x1a\nnot really");
-    garbage.close();
-    EXPECT_EQ(paint(garbage.fileName().toStdString()).pixelColor(0, 0).alpha(), 0);
+    const QString garbage = dir.path() + "/broken.png";
+    ASSERT_TRUE(writeBytes(garbage, "\x89PNG\r\n\x1a\nnot really"));
+    EXPECT_EQ(paint(garbage.toStdString()).pixelColor(0, 0).alpha(), 0);
 
     paint(path);
     ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
@@ -97,10 +96,7 @@ TEST_F(TiledBackdropPaint, MissingPictureDrawsNothingAndReadPicturesAreKept) {
 TEST_F(TiledBackdropPaint, TileIsReadUprightAndAFifoDrawsNothing) {
     // A 40 x 64 quartered tile stored sideways: upright it is 64 x 40, one tile over the view.
     const std::string phone = (dir.path() + "/phone.jpg").toStdString();
-    QFile f(QString::fromStdString(phone));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(withExifOrientation(jpegBytes(quarteredPicture(40, 64)), 8));
-    f.close();
+    ASSERT_TRUE(writeBytes(QString::fromStdString(phone), withExifOrientation(jpegBytes(quarteredPicture(40, 64)), 8)));
     QImage view(64, 40, QImage::Format_ARGB32_Premultiplied);
     view.fill(Qt::transparent);
     {

@@ -18,18 +18,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "support/Pictures.h"
 
 namespace {
-
-MutableImageRef greyPicture(int w, int h, PixelLayout layout, const std::function<uint8_t(int, int)>& grey) {
-    MutableImageRef img = PixelImage::create(w, h, layout);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t g = grey(x, y);
-            img->setPixel(x, y, {g, g, g, 255});
-        }
-    return img;
-}
 
 uint8_t noise(int x, int y) { return uint8_t((x * 73856093u ^ y * 19349663u) * 2654435761u >> 24); }
 

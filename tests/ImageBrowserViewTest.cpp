@@ -4,6 +4,7 @@
 
 #include "ImageBrowserTestSupport.h"
 #include "TestSupport.h"
+#include "support/Files.h"
 
 #include <QApplication>
 #include <QDir>

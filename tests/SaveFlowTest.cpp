@@ -10,6 +10,7 @@
 #include "views/QualityView.h"
 
 #include "TestSupport.h"
+#include "support/Files.h"
 
 #include <QApplication>
 #include <QDir>

@@ -58,8 +58,9 @@ protected:
         }
         ASSERT_TRUE(tile.save(QString::fromStdString(path)));
     }
-    QImage paint(const std::string& file) {
-        QImage view(10, 5, QImage::Format_ARGB32_Premultiplied);
+    // A view of the given size with the backdrop painted from the file.
+    QImage paint(const std::string& file, QSize size = {10, 5}) {
+        QImage view(size, QImage::Format_ARGB32_Premultiplied);
         view.fill(Qt::transparent);
         QPainter p(&view);
         paintTiledBackdrop(p, view.size(), file, view.rect());
@@ -97,12 +98,7 @@ TEST_F(TiledBackdropPaint, TileIsReadUprightAndAFifoDrawsNothing) {
     // A 40 x 64 quartered tile stored sideways: upright it is 64 x 40, one tile over the view.
     const std::string phone = (dir.path() + "/phone.jpg").toStdString();
     ASSERT_TRUE(writeBytes(QString::fromStdString(phone), withExifOrientation(jpegBytes(quarteredPicture(40, 64)), 8)));
-    QImage view(64, 40, QImage::Format_ARGB32_Premultiplied);
-    view.fill(Qt::transparent);
-    {
-        QPainter p(&view);
-        paintTiledBackdrop(p, view.size(), phone, view.rect());
-    }
+    const QImage view = paint(phone, {64, 40});
     const auto got = quarterMiddles(64, 40, [&](int x, int y) { return view.pixel(x, y); });
     const auto want = uprightQuarters(8);
     for (int q = 0; q < 4; ++q) EXPECT_TRUE(nearColour(got[q], want[q])) << "quarter " << q;

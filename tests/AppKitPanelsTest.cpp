@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "support/Widgets.h"
 
 namespace {
 
@@ -358,14 +359,11 @@ TEST_F(PanelsTest, AlertBoxButtonsMapToOneZeroMinusOne) {
 }
 
 TEST_F(PanelsTest, OpenURLGoesToTheHandler) {
-    std::vector<std::string> opened;
-    setOpenURLHandler([&](const std::string& a) {
-        opened.push_back(a);
-        return true;
-    });
-    EXPECT_TRUE(openURL("https://example.org/help"));
-    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/help"});
-    setOpenURLHandler({});
+    {
+        const OpenedURLs urls;
+        EXPECT_TRUE(openURL("https://example.org/help"));
+        EXPECT_EQ(urls.addresses, std::vector<std::string>{"https://example.org/help"});
+    }
     // Refused before the desktop is asked.
     EXPECT_FALSE(openURL(""));
     EXPECT_FALSE(openURL("no scheme here"));

@@ -183,9 +183,7 @@ TEST(Resample, FractionalSizeCutsTheFarEdges) {
 // A mask clipped to a smaller rectangle is averaged the same way: a 1-pixel checkerboard mask
 // lets half the paint through everywhere, under either rule.
 TEST(Resample, ReducedMaskAveragesToo) {
-    auto board = PixelImage::create(150, 120, PixelLayout::Gray8);
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 150; ++x) board->setPixel(x, y, grey((x + y) % 2 ? 255 : 0));
+    const auto board = greyPicture(150, 120, PixelLayout::Gray8, [](int x, int y) { return (x + y) % 2 ? 255 : 0; });
     for (MaskRule rule : {MaskRule::Coverage, MaskRule::ImageMask}) {
         Canvas canvas(100, 80);
         canvas.clipToMask({0, 0, 100, 80}, board, rule);

@@ -433,12 +433,10 @@ TEST_F(ImageIO, WritesStraightColoursFromEveryLayout) {
 
 TEST_F(ImageIO, WritesJpegAtTheGivenQuality) {
     const QImage smooth = gradientPicture(96, 64);
-    auto img = PixelImage::create(96, 64, PixelLayout::ExportRGBA);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 96; ++x) {
-            const QRgb p = smooth.pixel(x, y);
-            img->setPixel(x, y, {uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), 255});
-        }
+    const ImageRef img = makePicture(96, 64, PixelLayout::ExportRGBA, [&](int x, int y) {
+        const QRgb p = smooth.pixel(x, y);
+        return Pixel{uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), 255};
+    });
     ASSERT_TRUE(writeImage(img, str(path("high.jpg")), ImageFormat::JPEG, 1.0));
     ASSERT_TRUE(writeImage(img, str(path("low.jpg")), ImageFormat::JPEG, 0.1));
     EXPECT_LT(QFileInfo(path("low.jpg")).size(), QFileInfo(path("high.jpg")).size());

@@ -81,9 +81,7 @@ TEST(Utilities, ResizeOfNothingIsTransparentAndZeroSideIsNothing) {
 }
 
 TEST(Utilities, ResizeStretchesAndCopyRepacksRows) {
-    auto src = PixelImage::create(4, 2, PixelLayout::Native);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) src->setPixel(x, y, {200, 100, 50, 255});
+    const ImageRef src = solidPicture(4, 2, {200, 100, 50, 255});
     ImageRef scaled = createScaledCGImage(src, 100.25f, 50);
     ASSERT_TRUE(scaled);
     EXPECT_EQ(scaled->bytesPerRow(), 404);

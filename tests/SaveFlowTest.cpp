@@ -184,9 +184,7 @@ TEST(SaveFlow, FractionalScaleProposesTheWorkingSizeAndWritesIt) {
 
 TEST(SaveFlow, ExportKeepsStraightColourAndAlpha) {
     // Half-transparent orange, premultiplied in the render.
-    const MutableImageRef render = PixelImage::create(4, 3, PixelLayout::WorkingARGB);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) render->setPixel(x, y, {100, 40, 10, 128});
+    const ImageRef render = solidPicture(4, 3, {100, 40, 10, 128}, PixelLayout::WorkingARGB);
     BaseToolControl control;
     const ImageRef dest = control.createDestImage(render);
     ASSERT_TRUE(dest);

@@ -30,8 +30,8 @@
 
 namespace {
 
-// A photo file of the given size, made for the test; the format follows the name.
-QString writePhoto(const QTemporaryDir& dir, const char* name, int w, int h) {
+// A smooth photo file of the given size; the format follows the name.
+QString writeGradientPhoto(const QTemporaryDir& dir, const char* name, int w, int h) {
     return savePicture(gradientPicture(w, h), dir.filePath(name));
 }
 
@@ -101,7 +101,7 @@ TEST(WindowController, ToolsDoNothingWithoutAPhoto) {
 
 TEST(WindowController, LoadingAPhotoShowsItFittedWithTheClassicPanel) {
     QTemporaryDir dir;
-    const QString path = writePhoto(dir, "photo.jpg", 800, 600);
+    const QString path = writeGradientPhoto(dir, "photo.jpg", 800, 600);
     ShownWindow w;
     w.u.settingView->setPresetModel();
     OpenPanelAnswer panel({path.toStdString()}, w.u.progress);
@@ -177,7 +177,7 @@ TEST(WindowController, FileWithoutAPictureIsToldAndLeavesTheAreaReadyForAnotherP
     EXPECT_TRUE(w.u.settingView->isHidden());
     // The spinner shown for the open panel stops, so drops and double clicks work again.
     EXPECT_TRUE(w.u.progress->isHidden());
-    const QString photo = writePhoto(dir, "next.PNG", 40, 30);
+    const QString photo = writeGradientPhoto(dir, "next.PNG", 40, 30);
     const DropAnswer dropped = dropOn(w.u.scrollDocView, fileDrag({photo.toStdString()}).get());
     EXPECT_TRUE(dropped.entered);
     EXPECT_TRUE(dropped.dropped);
@@ -186,7 +186,7 @@ TEST(WindowController, FileWithoutAPictureIsToldAndLeavesTheAreaReadyForAnotherP
 
 TEST(WindowController, ScriptedScreenshotEndsTheRunWithoutTheCloseQuestion) {
     QTemporaryDir dir;
-    const QString photo = writePhoto(dir, "photo.jpg", 320, 240);
+    const QString photo = writeGradientPhoto(dir, "photo.jpg", 320, 240);
     const QString shot = dir.filePath("shot.png");
     ShownWindow w;
     // Cancel: a close that asked would keep the window, and the run, going.
@@ -303,7 +303,7 @@ TEST(WindowMainMenu, PresetEngineHoldsThePresetBrowsersAndSendsThemNothing) {
     EXPECT_EQ(m.presetCtrl.presetBgBrowserCtl, &m.presetBgBrowserCtl);
 
     ASSERT_TRUE(waitUntil([&] { return m.maskBrowserCtl._images.size() >= 2 && m.presetBgBrowserCtl._images.size() >= 2; }));
-    OpenPanelAnswer panel({writePhoto(dir, "photo.png", 60, 40).toStdString()});
+    OpenPanelAnswer panel({writeGradientPhoto(dir, "photo.png", 60, 40).toStdString()});
     m.baseToolControl.loadImage();
     auto idle = [&] { return !w.u.sketchView->isBusy() && m.presetCtrl.pictures().presetImgRef; };
     ASSERT_TRUE(waitUntil(idle));

@@ -132,8 +132,9 @@ TEST(WindowController, LoadingAPhotoShowsItFittedWithTheClassicPanel) {
 
     // Four quarter turns: the count is 4, the frame as it was; the size fields follow each turn.
     // Rotating waits for the first render, as the disabled rotate button makes the user wait:
-    // a pass begun before a turn hands over an unturned picture.
-    ASSERT_TRUE(waitUntil([&] { return !w.u.sketchView->isBusy(); }, 30000));
+    // a pass begun before a turn hands over an unturned picture. The busy state can end while the
+    // classic worker still runs, and a picture it hands over then lags a turn behind.
+    ASSERT_TRUE(waitUntil([&] { return !w.u.sketchView->isBusy() && !w.menu.effectCtl.workerIsRunning(); }, 30000));
     const Rect start = frame(w.u.sketchView);
     for (int turn = 1; turn <= 4; ++turn) {
         w.menu.baseToolControl.rotation();

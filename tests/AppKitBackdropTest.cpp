@@ -1,6 +1,7 @@
 #include "platform/appkit/TiledBackdrop.h"
 
 #include "PictureFileFixtures.h"
+#include "support/Files.h"
 
 #include <QFile>
 #include <QImage>
@@ -57,8 +58,9 @@ protected:
         }
         ASSERT_TRUE(tile.save(QString::fromStdString(path)));
     }
-    QImage paint(const std::string& file) {
-        QImage view(10, 5, QImage::Format_ARGB32_Premultiplied);
+    // A view of the given size with the backdrop painted from the file.
+    QImage paint(const std::string& file, QSize size = {10, 5}) {
+        QImage view(size, QImage::Format_ARGB32_Premultiplied);
         view.fill(Qt::transparent);
         QPainter p(&view);
         paintTiledBackdrop(p, view.size(), file, view.rect());
@@ -82,11 +84,9 @@ TEST_F(TiledBackdropPaint, MissingPictureDrawsNothingAndReadPicturesAreKept) {
     EXPECT_EQ(nothing.pixelColor(0, 0).alpha(), 0);
     EXPECT_EQ(nothing.pixelColor(9, 4).alpha(), 0);
 
-    QFile garbage(dir.path() + "/broken.png");
-    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
-    garbage.write("\x89PNG\r\n\x1a\nnot really");
-    garbage.close();
-    EXPECT_EQ(paint(garbage.fileName().toStdString()).pixelColor(0, 0).alpha(), 0);
+    const QString garbage = dir.path() + "/broken.png";
+    ASSERT_TRUE(writeBytes(garbage, "\x89PNG\r\n\x1a\nnot really"));
+    EXPECT_EQ(paint(garbage.toStdString()).pixelColor(0, 0).alpha(), 0);
 
     paint(path);
     ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
@@ -97,16 +97,8 @@ TEST_F(TiledBackdropPaint, MissingPictureDrawsNothingAndReadPicturesAreKept) {
 TEST_F(TiledBackdropPaint, TileIsReadUprightAndAFifoDrawsNothing) {
     // A 40 x 64 quartered tile stored sideways: upright it is 64 x 40, one tile over the view.
     const std::string phone = (dir.path() + "/phone.jpg").toStdString();
-    QFile f(QString::fromStdString(phone));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(withExifOrientation(jpegBytes(quarteredPicture(40, 64)), 8));
-    f.close();
-    QImage view(64, 40, QImage::Format_ARGB32_Premultiplied);
-    view.fill(Qt::transparent);
-    {
-        QPainter p(&view);
-        paintTiledBackdrop(p, view.size(), phone, view.rect());
-    }
+    ASSERT_TRUE(writeBytes(QString::fromStdString(phone), withExifOrientation(jpegBytes(quarteredPicture(40, 64)), 8)));
+    const QImage view = paint(phone, {64, 40});
     const auto got = quarterMiddles(64, 40, [&](int x, int y) { return view.pixel(x, y); });
     const auto want = uprightQuarters(8);
     for (int q = 0; q < 4; ++q) EXPECT_TRUE(nearColour(got[q], want[q])) << "quarter " << q;

@@ -1,6 +1,6 @@
 #include "platform/appkit/ColorWell.h"
 
-#include "tests/TestSupport.h"
+#include "TestSupport.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "support/Files.h"
+#include "support/Widgets.h"
 
 namespace {
 
@@ -83,10 +85,8 @@ TEST_F(PanelsTest, OpenDialogModes) {
 TEST_F(PanelsTest, OpenDialogFilterReadsPlainAndMatchesAnyCase) {
     QTemporaryDir tmp;
     const QStringList photos = {"B.JPG", "IMG_0001.Jpeg", "a.jpg", "c.Png", "d.TIF", "e.tiff", "f.BMP", "g.gif"};
-    for (const QString& name : photos + QStringList{"notes.txt", "photo.jpg.txt", "jpg"}) {
-        QFile f(tmp.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    for (const QString& name : photos + QStringList{"notes.txt", "photo.jpg.txt", "jpg"})
+        ASSERT_TRUE(writeBytes(tmp.filePath(name), {}));
     auto d = makeOpenDialog({tmp.path().toStdString(), kPhotoTypes});
     EXPECT_EQ(d->nameFilters(), QStringList{"Images (*.jpg *.jpeg *.png *.tif *.tiff *.bmp *.gif)"});
 
@@ -265,10 +265,7 @@ TEST_F(PanelsTest, SaveDialogTypedNameGetsTheExtension) {
 // The question comes for the file that will really be written, once, and its answer decides.
 TEST_F(PanelsTest, SaveDialogAsksOnceBeforeReplacingTheFileItWrites) {
     QTemporaryDir tmp;
-    for (const char* name : {"mismatch.png", "taken.jpg"}) {
-        QFile f(tmp.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    for (const char* name : {"mismatch.png", "taken.jpg"}) ASSERT_TRUE(writeBytes(tmp.filePath(name), {}));
     const struct {
         const char* typed;
         int answer;              // to the question, when it comes
@@ -358,14 +355,11 @@ TEST_F(PanelsTest, AlertBoxButtonsMapToOneZeroMinusOne) {
 }
 
 TEST_F(PanelsTest, OpenURLGoesToTheHandler) {
-    std::vector<std::string> opened;
-    setOpenURLHandler([&](const std::string& a) {
-        opened.push_back(a);
-        return true;
-    });
-    EXPECT_TRUE(openURL("https://example.org/help"));
-    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/help"});
-    setOpenURLHandler({});
+    {
+        const OpenedURLs urls;
+        EXPECT_TRUE(openURL("https://example.org/help"));
+        EXPECT_EQ(urls.addresses, std::vector<std::string>{"https://example.org/help"});
+    }
     // Refused before the desktop is asked.
     EXPECT_FALSE(openURL(""));
     EXPECT_FALSE(openURL("no scheme here"));

@@ -1,7 +1,7 @@
 #include "platform/appkit/Frames.h"
 #include "platform/appkit/Spinner.h"
 
-#include "tests/TestSupport.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

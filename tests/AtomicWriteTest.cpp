@@ -3,6 +3,8 @@
 #include "platform/imageio/AtomicWrite.h"
 #include "platform/imageio/ImageIO.h"
 
+#include "support/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,15 +32,8 @@ protected:
         write("kept.png", "the user's earlier picture");
     }
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
-    void write(const char* name, const QByteArray& bytes) const {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-    QByteArray contents(const char* name) const {
-        QFile f(dir.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void write(const char* name, const QByteArray& bytes) const { ASSERT_TRUE(writeBytes(dir.filePath(name), bytes)); }
+    QByteArray contents(const char* name) const { return fileBytes(dir.filePath(name)); }
     QStringList entries() const {
         const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
         return QDir(dir.path()).entryList(all, QDir::Name);
@@ -46,10 +41,7 @@ protected:
 };
 
 ImageRef smallPicture() {
-    const MutableImageRef img = PixelImage::create(6, 4, PixelLayout::Native);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 6; ++x) img->setPixel(x, y, {uint8_t(40 * x), uint8_t(60 * y), 90, 255});
-    return img;
+    return makePicture(6, 4, [](int x, int y) { return Pixel{uint8_t(40 * x), uint8_t(60 * y), 90, 255}; });
 }
 
 bool contains(const std::string& text, const std::string& part) {

@@ -9,14 +9,10 @@
 #include "views/PresetBgBrowserView.h"
 
 #include "EngineFakes.h"
+#include "support/Widgets.h"
 
-#include <QApplication>
-#include <QDropEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QUrl>
 
 #include <gmock/gmock.h>
 
@@ -31,14 +27,10 @@ std::string joined(const QString& folder, const char* name) { return (folder + "
 std::string touch(const QString& folder, const char* name) {
     QDir().mkpath(folder);
     const std::string path = joined(folder, name);
-    if (QString(name).endsWith(".png")) {
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        image.save(QString::fromStdString(path));
-    } else {
-        QFile file(QString::fromStdString(path));
-        (void)file.open(QIODevice::WriteOnly);
-    }
+    if (QString(name).endsWith(".png"))
+        writeSolidPicture(QString::fromStdString(path), Qt::darkCyan, {8, 8});
+    else
+        writeBytes(QString::fromStdString(path), {});
     return path;
 }
 
@@ -67,29 +59,9 @@ void wire(Controller& controller, View& view) {
     view.show();
 }
 
-QMimeData* fileDrop(const std::vector<std::string>& paths) {
-    auto* data = new QMimeData;
-    QList<QUrl> urls;
-    for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
-    data->setUrls(urls);
-    return data;
-}
+void click(ImageBrowserView& view, QPointF pos) { mouseClick(view.viewport(), pos); }
 
-void sendMouse(QWidget* target, QEvent::Type type, QPointF pos) {
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, pos, target->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
-void click(ImageBrowserView& view, QPointF pos) {
-    sendMouse(view.viewport(), QEvent::MouseButtonPress, pos);
-    sendMouse(view.viewport(), QEvent::MouseButtonRelease, pos);
-}
-
-void pressDelete(ImageBrowserView& view) {
-    QKeyEvent event(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(&view, &event);
-}
+void pressDelete(ImageBrowserView& view) { sendKeyPress(&view, Qt::Key_Delete); }
 
 // The engines, the three browsers and their connections, awake in the window's order.
 struct Browsers {
@@ -199,7 +171,7 @@ TEST_F(BrowserTest, ClassicCellsZeroIsThePlainColourOneToTwoHundredPictures) {
     start();
     std::vector<std::string> more;
     for (int i = 0; i < 210; ++i) more.push_back(joined(user.path(), QString("p%1.png").arg(i, 3, 10, QChar('0')).toUtf8()));
-    std::unique_ptr<QMimeData> drop(fileDrop(more));
+    std::unique_ptr<QMimeData> drop(fileDrag(more));
     ASSERT_TRUE(b->classicCtl.performDragOperation(drop.get()));
     ASSERT_EQ(b->classicCtl._images.size(), 213u);
 
@@ -269,7 +241,7 @@ TEST_F(BrowserTest, AdditionsReturnThePresetBrowsersToTheFirstItemAndMarkChanges
     EXPECT_TRUE(b->preset.engine.isUpdatePresetImage);
 
     b->preset.engine.isUpdatePresetImage = false;
-    std::unique_ptr<QMimeData> drop(fileDrop({extra}));
+    std::unique_ptr<QMimeData> drop(fileDrag({extra}));
     b->presetCtl.performDragOperation(drop.get());
     EXPECT_EQ(b->presetView.selectionIndexes(), IndexSet({0}));
     EXPECT_EQ(b->preset.engine.arguments().bgImagepath, paper);
@@ -283,7 +255,7 @@ TEST_F(BrowserTest, AdditionsToTheClassicBrowserKeepTheChosenPictureAndMarkChang
     b->classicView.setSelectionIndexes({2}, false);
     b->classic.engine.isUpdateSketchImage = false;
 
-    std::unique_ptr<QMimeData> drop(fileDrop({touch(user.path(), "extra.png")}));
+    std::unique_ptr<QMimeData> drop(fileDrag({touch(user.path(), "extra.png")}));
     b->classicCtl.performDragOperation(drop.get());
     EXPECT_EQ(b->classicCtl._images.size(), 4u);
     EXPECT_EQ(b->classicView.selectionIndexes(), IndexSet({2}));
@@ -322,7 +294,7 @@ TEST_F(BrowserTest, AdditionsWithNoPictureCellSelectedLeaveAPictureBackgroundAlo
          [&] { return paper; }, false, false},
         {"a picture chosen, then a cell past 200",
          [&] {
-             std::unique_ptr<QMimeData> drop(fileDrop(many));
+             std::unique_ptr<QMimeData> drop(fileDrag(many));
              b->classicCtl.performDragOperation(drop.get());
              b->classicView.setSelectionIndexes({2}, false);
              b->classicView.setSelectionIndexes({205}, false);
@@ -351,7 +323,7 @@ TEST_F(BrowserTest, AdditionsWithNoPictureCellSelectedLeaveAPictureBackgroundAlo
                      b->classicView.selectionIndexes().firstIndex() <= ClassicBgBrowserController::kLastBackgroundCell);
         b->classic.engine.isUpdateSketchImage = false;
 
-        std::unique_ptr<QMimeData> drop(fileDrop({touch(user.path(), "extra.png")}));
+        std::unique_ptr<QMimeData> drop(fileDrag({touch(user.path(), "extra.png")}));
         b->classicCtl.performDragOperation(drop.get());
         const SketchArguments args = b->classic.arguments();
         EXPECT_EQ(args.bgImagepath, c.path());
@@ -423,19 +395,16 @@ TEST_F(BrowserTest, DropsAddEachPathAsOneItem) {
 
     // Through the view, as a drop arrives: the folder is one item, not listed; the same path
     // twice gives two items of one identifier.
-    std::unique_ptr<QMimeData> drop(fileDrop({folder.toStdString(), picture, picture}));
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, drop.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(b->maskView.viewport(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent event(QPointF(20, 20), Qt::CopyAction, drop.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(b->maskView.viewport(), &event);
-    EXPECT_TRUE(event.isAccepted());
+    std::unique_ptr<QMimeData> drop(fileDrag({folder.toStdString(), picture, picture}));
+    const DropAnswer answer = dropOn(b->maskView.viewport(), drop.get(), {20, 20});
+    EXPECT_TRUE(answer.entered);
+    EXPECT_TRUE(answer.dropped);
     EXPECT_THAT(pathsOf(b->maskCtl), ElementsAre(canvas, grain, folder.toStdString(), picture, picture));
     EXPECT_EQ(b->maskCtl._images[3]->imageUID(), b->maskCtl._images[4]->imageUID());
     EXPECT_EQ(b->maskView.numberOfItems(), 5u);
 
     // The preset-background browser leaves nothing of a drop out.
-    std::unique_ptr<QMimeData> one(fileDrop({picture}));
+    std::unique_ptr<QMimeData> one(fileDrag({picture}));
     b->presetCtl.performDragOperation(one.get());
     EXPECT_EQ(pathsOf(b->presetCtl).back(), picture);
     EXPECT_EQ(b->presetCtl._images.size(), 3u);
@@ -498,7 +467,7 @@ TEST_F(BrowserTest, LoadersAndDropsRacingLoseAndRepeatNothing) {
     for (int f = 0; f < kFolders; ++f) b->maskCtl.addImagesWithPaths({folders[f]});
     for (int d = 0; d < kDrops; ++d) {
         dropped.push_back(joined(user.path(), QString("drop%1").arg(d).toUtf8()));
-        std::unique_ptr<QMimeData> drop(fileDrop({dropped.back()}));
+        std::unique_ptr<QMimeData> drop(fileDrag({dropped.back()}));
         b->maskCtl.performDragOperation(drop.get());
         QCoreApplication::processEvents();
     }
@@ -533,9 +502,7 @@ TEST_F(BrowserTest, ControllerGoneBeforeItsListingEnds) {
 
 // With a photo loaded, each choice renders with what was chosen.
 TEST_F(BrowserTest, ChoicesRenderTheEffectsWithTheChosenPictures) {
-    QImage red(20, 20, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    red.save(QString::fromStdString(joined(bg, "03-red.png")));
+    writeSolidPicture(QString::fromStdString(joined(bg, "03-red.png")), Qt::red, {20, 20});
     b = std::make_unique<Browsers>();
     ASSERT_TRUE(waitUntil([&] { return b->classicCtl._images.size() == 4 && b->presetCtl._images.size() == 3; }));
     QTemporaryDir photos;

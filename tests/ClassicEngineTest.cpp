@@ -5,6 +5,8 @@
 #include "platform/filters/Filters.h"
 #include "platform/imageio/ImageIO.h"
 
+#include "support/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -15,26 +17,13 @@
 
 namespace {
 
-using PixelFn = std::function<Pixel(int x, int y)>; // y counted from the top row
-
-MutableImageRef picture(int w, int h, const PixelFn& fn) {
-    MutableImageRef img = PixelImage::create(w, h, PixelLayout::Native);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img->setPixel(x, y, fn(x, y));
-    return img;
-}
-
-Pixel grey(int g) { return {uint8_t(g), uint8_t(g), uint8_t(g), 255}; }
-MutableImageRef greyPicture(int w, int h, const std::function<int(int, int)>& g) {
-    return picture(w, h, [&](int x, int y) { return grey(g(x, y)); });
-}
 MutableImageRef inverse(const ImageRef& g) {
     return greyPicture(g->width(), g->height(), [&](int x, int y) { return 255 - g->pixelAt(x, y).r; });
 }
 
 // A photo-like fixture: smooth gradients, hard-edged shapes and noise.
 MutableImageRef photoLike(int w, int h) {
-    return picture(w, h, [&](int x, int y) {
+    return makePicture(w, h, [&](int x, int y) {
         const int n = int((x * 73856093u ^ y * 19349663u) * 2654435761u >> 27) - 16;
         const bool disc = std::hypot(x - 0.3 * w, y - 0.6 * h) < 0.2 * h;
         const bool bar = x > 0.55 * w && x < 0.8 * w && y > 0.2 * h && y < 0.5 * h;
@@ -42,13 +31,6 @@ MutableImageRef photoLike(int w, int h) {
         const double shade = disc ? 0.45 : bar ? 1.3 : 1.0;
         return Pixel{c(shade * (70 + 120.0 * x / w)), c(shade * (50 + 150.0 * y / h)), c(shade * (90 + 60.0 * (x + y) / (w + h))), 255};
     });
-}
-
-void expectNear(Pixel actual, Pixel expected, int tolerance, const std::string& where) {
-    EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
-    EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
-    EXPECT_NEAR(actual.b, expected.b, tolerance) << where;
-    EXPECT_NEAR(actual.a, expected.a, tolerance) << where;
 }
 
 // An engine wired to a model whose working images are given directly.
@@ -188,8 +170,8 @@ TEST(ClassicEngine, PenColourMaskFollowsDarkness) {
     ASSERT_TRUE(out);
     for (int x = 0; x < 3; ++x) {
         const double a = 0.8 * (255 - sketch->pixelAt(x, 0).r); // premultiplied red equals alpha
-        expectNear(out->pixelAt(x, 0), {uint8_t(std::lround(a)), 0, 0, uint8_t(std::lround(a))}, 1,
-                   "x=" + std::to_string(x));
+        EXPECT_TRUE(nearPixel(out->pixelAt(x, 0), {uint8_t(std::lround(a)), 0, 0, uint8_t(std::lround(a))}, 1))
+            << "x=" << x;
     }
 }
 
@@ -218,9 +200,10 @@ TEST_P(PenAndBackgroundColour, FollowTheColourRule) {
         return uint8_t(std::lround(255 * (pen * cover + bgPremul * (1 - cover))));
     };
     const uint8_t alpha = uint8_t(std::lround(255 * (cover + c.bgRgba.a * (1 - cover))));
-    expectNear(out->pixelAt(7, 3), {over(c.penRgba.r, c.bgRgba.r), over(c.penRgba.g, c.bgRgba.g), over(c.penRgba.b, c.bgRgba.b), alpha}, 2, "stroke");
+    EXPECT_TRUE(nearPixel(out->pixelAt(7, 3), {over(c.penRgba.r, c.bgRgba.r), over(c.penRgba.g, c.bgRgba.g), over(c.penRgba.b, c.bgRgba.b), alpha}, 2))
+        << "stroke";
     auto paper = [&](double v) { return uint8_t(std::lround(255 * v * c.bgRgba.a)); };
-    expectNear(out->pixelAt(2, 3), {paper(c.bgRgba.r), paper(c.bgRgba.g), paper(c.bgRgba.b), paper(1)}, 2, "paper");
+    EXPECT_TRUE(nearPixel(out->pixelAt(2, 3), {paper(c.bgRgba.r), paper(c.bgRgba.g), paper(c.bgRgba.b), paper(1)}, 2)) << "paper";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,7 +238,7 @@ TEST_P(Colorize, TintsAtOpacityOverAMultipliedGround) {
     Rig rig;
     const int sketchGrey = 128;
     rig.setGrey(greyPicture(8, 4, [&](int, int) { return sketchGrey; }),
-                picture(4, 2, [](int, int) { return Pixel{255, 0, 0, 255}; })); // stretched over the sketch
+                makePicture(4, 2, [](int, int) { return Pixel{255, 0, 0, 255}; })); // stretched over the sketch
     rig.args.isColorize = true;
     rig.args.originalpha = alpha;
     rig.args.bgColor = Color::rgba(0.5, 1, 1);
@@ -266,10 +249,11 @@ TEST_P(Colorize, TintsAtOpacityOverAMultipliedGround) {
     const RGBA blend = colorBlend({g, g, g, 1}, {1, 0, 0, 1});
     auto tint = [&](double b) { return (1 - alpha) * g + alpha * b; };
     const RGBA expected{0.5 * tint(blend.r), tint(blend.g), tint(blend.b), 1};
-    expectNear(greenPen->pixelAt(3, 2),
-               {uint8_t(std::lround(255 * expected.r)), uint8_t(std::lround(255 * expected.g)),
-                uint8_t(std::lround(255 * expected.b)), 255},
-               3, "alpha " + std::to_string(alpha));
+    EXPECT_TRUE(nearPixel(greenPen->pixelAt(3, 2),
+                          {uint8_t(std::lround(255 * expected.r)), uint8_t(std::lround(255 * expected.g)),
+                           uint8_t(std::lround(255 * expected.b)), 255},
+                          3))
+        << "alpha " << alpha;
 
     rig.args.penColor = Color::rgba(0, 0, 1);
     const ImageRef bluePen = rig.render(1);
@@ -316,9 +300,9 @@ TEST(ClassicEngine, BackgroundPictureIsStretchedOrLeftOut) {
     const std::string good = dir.filePath("bg.png").toStdString();
     const std::string bad = dir.filePath("bad.png").toStdString();
     // Portrait, left half red, right half blue: stretched over a landscape sketch.
-    ASSERT_TRUE(writeImage(picture(4, 8, [](int x, int) { return x >= 2 ? Pixel{0, 0, 255, 255} : Pixel{255, 0, 0, 255}; }),
+    ASSERT_TRUE(writeImage(makePicture(4, 8, [](int x, int) { return x >= 2 ? Pixel{0, 0, 255, 255} : Pixel{255, 0, 0, 255}; }),
                            good, ImageFormat::PNG));
-    { std::FILE* f = std::fopen(bad.c_str(), "w"); std::fputs("not a picture", f); std::fclose(f); }
+    writeBytes(QString::fromStdString(bad), "not a picture");
 
     Rig rig;
     rig.setGrey(greyPicture(20, 10, [](int, int) { return 200; })); // flat: all paper
@@ -326,8 +310,8 @@ TEST(ClassicEngine, BackgroundPictureIsStretchedOrLeftOut) {
 
     rig.args.bgImagepath = good;
     const ImageRef stretched = rig.render(3);
-    expectNear(stretched->pixelAt(2, 5), {255, 0, 0, 255}, 2, "left");
-    expectNear(stretched->pixelAt(17, 5), {0, 0, 255, 255}, 2, "right");
+    EXPECT_TRUE(nearPixel(stretched->pixelAt(2, 5), {255, 0, 0, 255}, 2)) << "left";
+    EXPECT_TRUE(nearPixel(stretched->pixelAt(17, 5), {0, 0, 255, 255}, 2)) << "right";
     EXPECT_EQ(rig.engine.cachedImages().backgroundimg->width(), 20) << "kept at the sketch's size";
 
     for (const std::string& path : {bad, std::string(), dir.filePath("missing.png").toStdString()}) {
@@ -341,9 +325,9 @@ TEST(ClassicEngine, BackgroundPictureIsStretchedOrLeftOut) {
     rig.args.originalpha = 0;
     rig.args.bgImagepath = good;
     const ImageRef multiplied = rig.render(1);
-    expectNear(multiplied->pixelAt(2, 5), {200, 0, 0, 255}, 2, "multiplied");
+    EXPECT_TRUE(nearPixel(multiplied->pixelAt(2, 5), {200, 0, 0, 255}, 2)) << "multiplied";
     rig.args.bgImagepath = bad;
-    expectNear(rig.render(1)->pixelAt(2, 5), grey(200), 1, "no ground");
+    EXPECT_TRUE(nearPixel(rig.render(1)->pixelAt(2, 5), grey(200), 1)) << "no ground";
 }
 
 // A pass after a change of brightness or contrast alone takes the picture composed by the pass
@@ -359,21 +343,13 @@ void PrintTo(const ComposeCase& c, std::ostream* os) { *os << c.what; }
 
 class ComposedPicture : public ::testing::TestWithParam<ComposeCase> {};
 
-bool samePixels(const ImageRef& a, const ImageRef& b) {
-    if (!a || !b || a->width() != b->width() || a->height() != b->height()) return false;
-    for (int y = 0; y < a->height(); ++y)
-        for (int x = 0; x < a->width(); ++x)
-            if (!(a->pixelAt(x, y) == b->pixelAt(x, y))) return false;
-    return true;
-}
-
 // Two background pictures for the cases below, written once.
 const std::string& backgroundFile(int which) {
     static QTemporaryDir dir;
     static const std::string paths[2] = {dir.filePath("bg0.png").toStdString(), dir.filePath("bg1.png").toStdString()};
     static const bool written = [] {
         for (int i = 0; i < 2; ++i)
-            writeImage(picture(7, 5, [i](int x, int y) {
+            writeImage(makePicture(7, 5, [i](int x, int y) {
                            return Pixel{uint8_t(120 + 20 * x), uint8_t(90 + 30 * y), uint8_t(i ? 40 : 220), 255};
                        }),
                        paths[i], ImageFormat::PNG);
@@ -555,7 +531,7 @@ TEST(ClassicSave, TintComesFromThePreviewOrigin) {
     rig.args.isColorize = true;
     rig.args.originalpha = 1.0;
     rig.load(greyPicture(40, 30, [](int x, int) { return x % 2 ? 200 : 100; })); // grey stripes: a mid-grey sketch
-    rig.model.setOriginImgRef(picture(2, 1, [](int x, int) { return x ? Pixel{0, 0, 255, 255} : Pixel{255, 0, 0, 255}; }));
+    rig.model.setOriginImgRef(makePicture(2, 1, [](int x, int) { return x ? Pixel{0, 0, 255, 255} : Pixel{255, 0, 0, 255}; }));
     const ImageRef out = rig.engine.createSaveSketchImageInWidth(40, 30);
     ASSERT_TRUE(out);
     const Pixel left = out->pixelAt(10, 15), right = out->pixelAt(30, 15); // grey 100 beside 200

@@ -15,26 +15,10 @@
 
 namespace {
 
-MutableImageRef picture(int w, int h, const std::function<Pixel(int, int)>& fn) {
-    MutableImageRef img = PixelImage::create(w, h, PixelLayout::Native);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img->setPixel(x, y, fn(x, y));
-    return img;
-}
-
-Pixel grey(int g) { return {uint8_t(g), uint8_t(g), uint8_t(g), 255}; }
-
 // Transparent, half-covered and opaque pixels, premultiplied.
 const Pixel kFixture[2][3] = {{{0, 0, 0, 0}, {40, 40, 40, 255}, {200, 100, 50, 255}},
                               {{60, 30, 0, 128}, {255, 255, 255, 255}, {0, 0, 0, 255}}};
-ImageRef fixture() { return picture(3, 2, [](int x, int y) { return kFixture[y][x]; }); }
-
-void expectNear(Pixel actual, Pixel expected, const std::string& where) {
-    EXPECT_NEAR(actual.r, expected.r, 1) << where;
-    EXPECT_NEAR(actual.g, expected.g, 1) << where;
-    EXPECT_NEAR(actual.b, expected.b, 1) << where;
-    EXPECT_NEAR(actual.a, expected.a, 1) << where;
-}
+ImageRef fixture() { return makePicture(3, 2, [](int x, int y) { return kFixture[y][x]; }); }
 
 uint8_t byte(double v) { return uint8_t(std::lround(v)); }
 
@@ -72,11 +56,10 @@ TEST(ClassicExtraSteps, DisplayImageStepsDrawOverThePicturesPixelSize) {
          [](Pixel s) { return s; }},
     };
     const ImageRef source = fixture();
-    const double saved = screenScaleFactor();
     for (const DrawCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (double scale : {1.0, 2.0}) {
-            setScreenScaleFactor(scale);
+            const ScreenScale screen(scale);
             SketchImageModel model;
             model.setScale(scale);
             IMEffectController engine;
@@ -91,19 +74,18 @@ TEST(ClassicExtraSteps, DisplayImageStepsDrawOverThePicturesPixelSize) {
             ASSERT_EQ(pixels->width(), 3);
             for (int y = 0; y < 2; ++y)
                 for (int x = 0; x < 3; ++x)
-                    expectNear(pixels->pixelAt(x, y), c.expected(kFixture[y][x]), std::to_string(x) + "," + std::to_string(y));
+                    EXPECT_TRUE(nearPixel(pixels->pixelAt(x, y), c.expected(kFixture[y][x]), 1)) << x << "," << y;
         }
         const DisplayImageRef none = c.step(IMEffectController(), nullptr);
         EXPECT_EQ(none->size().width, 0);
         EXPECT_FALSE(none->backing());
     }
-    setScreenScaleFactor(saved);
 }
 
 // Black in the mask lets the picture through, white takes it away, grey in proportion; the
 // mask's colour decides, stretched over the picture.
 TEST(ClassicExtraSteps, PictureMaskedByAnother) {
-    const ImageRef image = picture(4, 2, [](int x, int y) { return Pixel{uint8_t(50 * x), uint8_t(200 - 60 * y), 90, 255}; });
+    const ImageRef image = makePicture(4, 2, [](int x, int y) { return Pixel{uint8_t(50 * x), uint8_t(200 - 60 * y), 90, 255}; });
     struct Case {
         const char* name;
         ImageRef mask;
@@ -111,11 +93,11 @@ TEST(ClassicExtraSteps, PictureMaskedByAnother) {
         double share;             // of the picture that comes through
     };
     const std::vector<Case> cases = {
-        {"black", picture(4, 2, [](int, int) { return grey(0); }), {0, 1, 2, 3}, 1.0},
-        {"white", picture(4, 2, [](int, int) { return grey(255); }), {0, 1, 2, 3}, 0.0},
-        {"grey", picture(4, 2, [](int, int) { return grey(128); }), {0, 1, 2, 3}, 127 / 255.0},
-        {"small mask, left half black", picture(2, 1, [](int x, int) { return grey(x ? 255 : 0); }), {0}, 1.0},
-        {"small mask, right half white", picture(2, 1, [](int x, int) { return grey(x ? 255 : 0); }), {3}, 0.0},
+        {"black", makePicture(4, 2, [](int, int) { return grey(0); }), {0, 1, 2, 3}, 1.0},
+        {"white", makePicture(4, 2, [](int, int) { return grey(255); }), {0, 1, 2, 3}, 0.0},
+        {"grey", makePicture(4, 2, [](int, int) { return grey(128); }), {0, 1, 2, 3}, 127 / 255.0},
+        {"small mask, left half black", makePicture(2, 1, [](int x, int) { return grey(x ? 255 : 0); }), {0}, 1.0},
+        {"small mask, right half white", makePicture(2, 1, [](int x, int) { return grey(x ? 255 : 0); }), {3}, 0.0},
     };
     IMEffectController engine;
     for (const Case& c : cases) {
@@ -127,8 +109,9 @@ TEST(ClassicExtraSteps, PictureMaskedByAnother) {
         for (int y = 0; y < 2; ++y)
             for (int x : c.columns) {
                 const Pixel p = image->pixelAt(x, y);
-                expectNear(out->pixelAt(x, y), {byte(p.r * c.share), byte(p.g * c.share), byte(p.b * c.share), byte(255 * c.share)},
-                           std::to_string(x) + "," + std::to_string(y));
+                EXPECT_TRUE(nearPixel(out->pixelAt(x, y),
+                                      {byte(p.r * c.share), byte(p.g * c.share), byte(p.b * c.share), byte(255 * c.share)}, 1))
+                    << x << "," << y;
             }
     }
     EXPECT_FALSE(engine.updateCGImageFromCGImage(nullptr, cases[0].mask));
@@ -183,9 +166,8 @@ TEST(ClassicExtraSteps, BrightnessAndContrastAgainOnTheComposedPicture) {
 // At display scale 2 the finished picture keeps the composed picture's pixel size, and the
 // model gets it at half that in points, as from a pass.
 TEST(ClassicExtraSteps, FinishedPictureKeepsThePixelSizeAtScaleTwo) {
-    const double saved = screenScaleFactor();
-    setScreenScaleFactor(2.0);
     {
+        const ScreenScale screen(2.0);
         Composed r(0.1f, 1.0f);
         ASSERT_EQ(r.model.scale(), 2.0);
         r.engine.updateAndDisplayCurrentImage();
@@ -194,7 +176,6 @@ TEST(ClassicExtraSteps, FinishedPictureKeepsThePixelSizeAtScaleTwo) {
         EXPECT_EQ(r.model.currentImage()->size().width, 12);
         EXPECT_TRUE(samePixels(r.model.currentImgRef(), r.engine.cachedImages().classicimg));
     }
-    setScreenScaleFactor(saved);
 }
 
 // Half a second after a rotate click the cache is not turned yet; the picture shown is.
@@ -246,25 +227,13 @@ void withWand(IMEffectController& engine, const ImageRef& image, const std::func
     MagickWandTerminus();
 }
 
-QByteArray contentOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // The file holds the wand's pixels at their own size, whatever the display scale, and takes
 // the place of a file already there.
 TEST(ClassicExtraSteps, SavesTheWandsPictureAsTiff) {
-    const ImageRef image = picture(5, 3, [](int x, int y) { return Pixel{uint8_t(40 * x), uint8_t(70 * y), uint8_t(255 - 30 * x), 255}; });
-    const double saved = screenScaleFactor();
+    const ImageRef image = makePicture(5, 3, [](int x, int y) { return Pixel{uint8_t(40 * x), uint8_t(70 * y), uint8_t(255 - 30 * x), 255}; });
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
-        setScreenScaleFactor(scale);
+        const ScreenScale screen(scale);
         QTemporaryDir dir;
         const QString path = dir.filePath("effect.tiff");
         writeBytes(path, "an earlier file");
@@ -272,11 +241,10 @@ TEST(ClassicExtraSteps, SavesTheWandsPictureAsTiff) {
         withWand(engine, image, [&](MagickWand* wand) { engine.saveEffectImage(wand, path.toStdString()); });
         const ImageRef back = readFirstImage(path.toStdString());
         ASSERT_TRUE(back);
-        EXPECT_TRUE(contentOf(path).startsWith("II*") || contentOf(path).startsWith("MM")) << "a TIFF file";
+        EXPECT_TRUE(fileBytes(path).startsWith("II*") || fileBytes(path).startsWith("MM")) << "a TIFF file";
         EXPECT_TRUE(samePixels(back, image));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"effect.tiff"});
     }
-    setScreenScaleFactor(saved);
 }
 
 // A write that fails harms nothing there and is told on standard error.
@@ -290,7 +258,7 @@ TEST(ClassicExtraSteps, FailedTiffWriteKeepsWhatWasThereAndSaysSo) {
         const char* kept; // empty: nothing there to keep
         const char* told;
     };
-    const ImageRef image = picture(4, 4, [](int x, int y) { return grey(30 * (x + y)); });
+    const ImageRef image = makePicture(4, 4, [](int x, int y) { return grey(30 * (x + y)); });
     IMEffectController engine;
     for (const Case& c : {Case{"folder.tiff", "folder.tiff/inside.png", "folder.tiff"},
                           Case{"file.png/effect.tiff", "file.png", "file.png"},
@@ -304,7 +272,7 @@ TEST(ClassicExtraSteps, FailedTiffWriteKeepsWhatWasThereAndSaysSo) {
         EXPECT_NE(told.find(c.told), std::string::npos) << told;
         EXPECT_EQ(told.back(), '\n');
         if (*c.kept) {
-            EXPECT_EQ(contentOf(dir.filePath(c.kept)), "kept");
+            EXPECT_EQ(fileBytes(dir.filePath(c.kept)), "kept");
         }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),

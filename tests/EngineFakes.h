@@ -9,6 +9,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/imageio/ImageIO.h"
 #include "TestSupport.h"
+#include "support/Files.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -146,37 +147,6 @@ struct FakeColorPanel : ColorPanelControl {
     explicit FakeColorPanel(EventLog& l) : log(l) {}
     void orderOut() override { log.add("colorPanel.orderOut"); }
 };
-
-inline bool samePixels(const ImageRef& a, const ImageRef& b) {
-    if (!a || !b || a->width() != b->width() || a->height() != b->height()) return false;
-    for (int y = 0; y < a->height(); ++y)
-        for (int x = 0; x < a->width(); ++x)
-            if (!(a->pixelAt(x, y) == b->pixelAt(x, y))) return false;
-    return true;
-}
-
-// A photo with edges for the erosion and colours for colorize.
-inline std::string writePhoto(const QTemporaryDir& dir, const std::string& name, int w, int h, int seed = 0) {
-    auto img = PixelImage::create(w, h, PixelLayout::Native);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const bool block = ((x + seed * 7) / 9 + y / 7) % 3 == 0;
-            const uint8_t v = uint8_t(block ? 40 + (x * 3 + seed * 50) % 60 : 160 + (y * 5) % 90);
-            img->setPixel(x, y, {v, uint8_t(255 - v / 2), uint8_t((v + x) & 255), 255});
-        }
-    const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
-    EXPECT_TRUE(writeImage(img, path, ImageFormat::PNG));
-    return path;
-}
-
-inline std::string writeSolid(const QTemporaryDir& dir, const std::string& name, Pixel p, int w = 16, int h = 12) {
-    auto img = PixelImage::create(w, h, PixelLayout::Native);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img->setPixel(x, y, p);
-    const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
-    EXPECT_TRUE(writeImage(img, path, ImageFormat::PNG));
-    return path;
-}
 
 // The busy-state and view fakes every engine needs. The rig's engine has gone, its workers
 // with it, by the time this checks that none of them called an outlet.

@@ -5,11 +5,6 @@
 
 namespace {
 
-struct ScreenScale {
-    explicit ScreenScale(double s) { setScreenScaleFactor(s); }
-    ~ScreenScale() { setScreenScaleFactor(0); }
-};
-
 struct Size2 {
     int w, h;
     bool operator==(const Size2&) const = default;

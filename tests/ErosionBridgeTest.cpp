@@ -18,18 +18,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "support/Pictures.h"
 
 namespace {
-
-MutableImageRef greyPicture(int w, int h, PixelLayout layout, const std::function<uint8_t(int, int)>& grey) {
-    MutableImageRef img = PixelImage::create(w, h, layout);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t g = grey(x, y);
-            img->setPixel(x, y, {g, g, g, 255});
-        }
-    return img;
-}
 
 uint8_t noise(int x, int y) { return uint8_t((x * 73856093u ^ y * 19349663u) * 2654435761u >> 24); }
 
@@ -135,9 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 // (2k + 1) x (2k + 1) square, channel by channel; and the library can be started again.
 TEST(ErosionBridge, IsTheSquareMinimumAndRepeatsIdentically) {
     const int w = 31, h = 23;
-    MutableImageRef in = PixelImage::create(w, h, PixelLayout::Native);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) in->setPixel(x, y, {noise(x, y), noise(y, x), noise(x + 7, y * 3), 255});
+    const auto in = makePicture(w, h, [](int x, int y) { return Pixel{noise(x, y), noise(y, x), noise(x + 7, y * 3), 255}; });
     IMEffectController engine;
     for (int k : {1, 3}) {
         const ImageRef first = engine.doMorphology(in, k);
@@ -257,9 +246,7 @@ TEST(ErosionBridge, ErosionsNeverOverlap) {
 TEST(ErosionBridgeDeathTest, PixelsTheLibraryCannotTakeEndTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto grey = greyPicture(8, 2, PixelLayout::Native, [](int, int) { return 128; });
-    MutableImageRef colour = PixelImage::create(8, 2, PixelLayout::Native);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 8; ++x) colour->setPixel(x, y, {200, 100, 50, 255});
+    const auto colour = solidPicture(8, 2, {200, 100, 50, 255});
     IMEffectController engine;
     for (const ImageRef& in : {ImageRef(grey), ImageRef(colour)})
         EXPECT_EXIT(

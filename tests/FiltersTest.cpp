@@ -1,5 +1,7 @@
 #include "platform/filters/Filters.h"
 
+#include "support/Pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,14 +11,6 @@
 #include <vector>
 
 namespace {
-
-ImageRef makeImage(int w, int h, const std::function<Pixel(int, int)>& at,
-                   PixelLayout layout = PixelLayout::Native) {
-    auto img = PixelImage::create(w, h, layout);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img->setPixel(x, y, at(x, y));
-    return img;
-}
 
 // The blur written out plainly: a 2-D sum in double precision over every source pixel, with a
 // kernel sampled to three standard deviations and normalised, nothing outside the picture.
@@ -63,14 +57,14 @@ void expectMatchesReference(const ImageRef& src, float radius, const char* what)
 }
 
 TEST(GaussianBlur, MatchesAPlainTwoDimensionalSum) {
-    const ImageRef impulse = makeImage(31, 25, [](int x, int y) {
+    const ImageRef impulse = makePicture(31, 25, [](int x, int y) {
         return x == 15 && y == 12 ? Pixel{200, 100, 50, 255} : Pixel{};
     });
-    const ImageRef corner = makeImage(9, 7, [](int x, int y) {
+    const ImageRef corner = makePicture(9, 7, [](int x, int y) {
         return x == 0 && y == 0 ? Pixel{255, 255, 255, 255} : Pixel{};
     });
-    const ImageRef opaque = makeImage(21, 13, [](int, int) { return Pixel{40, 160, 240, 255}; });
-    const ImageRef mixed = makeImage(37, 23, [](int x, int y) {
+    const ImageRef opaque = makePicture(21, 13, [](int, int) { return Pixel{40, 160, 240, 255}; });
+    const ImageRef mixed = makePicture(37, 23, [](int x, int y) {
         const uint8_t a = uint8_t((x * 37 + y * 91) % 256);
         return Pixel{uint8_t(a * ((x * 7) % 11) / 10), uint8_t(a * (y % 5) / 4), uint8_t(a / 3), a};
     });
@@ -85,7 +79,7 @@ TEST(GaussianBlur, MatchesAPlainTwoDimensionalSum) {
 }
 
 TEST(GaussianBlur, OutsideCountsAsTransparent) {
-    const ImageRef opaque = makeImage(40, 40, [](int, int) { return Pixel{255, 255, 255, 255}; });
+    const ImageRef opaque = makePicture(40, 40, [](int, int) { return Pixel{255, 255, 255, 255}; });
     const ImageRef out = gaussianBlur(opaque, 3.0f);
     // A corner sees a quarter of the kernel inside, an edge half of it, the middle all of it.
     EXPECT_NEAR(out->pixelAt(0, 0).a, 255 * 0.566 * 0.566, 2);
@@ -95,9 +89,9 @@ TEST(GaussianBlur, OutsideCountsAsTransparent) {
 
 TEST(GaussianBlur, AnyLayoutInNativeOut) {
     auto at = [](int x, int y) { return Pixel{uint8_t(x * 20), uint8_t(y * 30), 60, 200}; };
-    const ImageRef native = gaussianBlur(makeImage(9, 6, at), 1.5f);
+    const ImageRef native = gaussianBlur(makePicture(9, 6, at), 1.5f);
     for (PixelLayout layout : {PixelLayout::WorkingARGB, PixelLayout::ExportRGBA}) {
-        const ImageRef out = gaussianBlur(makeImage(9, 6, at, layout), 1.5f);
+        const ImageRef out = gaussianBlur(makePicture(9, 6, layout, at), 1.5f);
         ASSERT_EQ(out->layout(), PixelLayout::Native);
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 9; ++x) ASSERT_EQ(out->pixelAt(x, y), native->pixelAt(x, y));
@@ -105,8 +99,8 @@ TEST(GaussianBlur, AnyLayoutInNativeOut) {
 }
 
 TEST(GaussianBlur, NoRadiusGivesACopyAndNoPictureNone) {
-    const ImageRef src = makeImage(5, 4, [](int x, int y) { return Pixel{uint8_t(x), uint8_t(y), 9, 99}; },
-                                   PixelLayout::ExportRGBA);
+    const ImageRef src =
+        makePicture(5, 4, PixelLayout::ExportRGBA, [](int x, int y) { return Pixel{uint8_t(x), uint8_t(y), 9, 99}; });
     for (float radius : {0.0f, -3.0f, NAN}) {
         const ImageRef out = gaussianBlur(src, radius);
         ASSERT_TRUE(out);
@@ -139,7 +133,7 @@ TEST(ColorControls, TableOfValues) {
     };
     for (const Case& c : cases) {
         for (PixelLayout layout : {PixelLayout::Native, PixelLayout::ExportRGBA}) {
-            const ImageRef src = makeImage(3, 2, [&](int, int) { return c.in; }, layout);
+            const ImageRef src = makePicture(3, 2, layout, [&](int, int) { return c.in; });
             const ImageRef out = colorControls(src, c.brightness, c.contrast, c.saturation);
             ASSERT_TRUE(out);
             ASSERT_EQ(out->layout(), PixelLayout::Native);
@@ -157,7 +151,7 @@ TEST(ColorControls, TableOfValues) {
 
 TEST(ColorControls, EveryPixelOfAWidePicture) {
     // Wide enough for the vector loop and its remainder, every alpha and colour present.
-    const ImageRef src = makeImage(257, 3, [](int x, int y) {
+    const ImageRef src = makePicture(257, 3, [](int x, int y) {
         const uint8_t a = uint8_t(x == 256 ? 255 : x);
         return Pixel{uint8_t(a * y / 2), uint8_t(a / 2), a, a};
     });

@@ -1,5 +1,7 @@
 #include "platform/graphics/Canvas.h"
 
+#include "support/Pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,24 +16,7 @@
 
 namespace {
 
-MutableImageRef makeImage(int w, int h, PixelLayout layout, const std::function<Pixel(int, int)>& at) {
-    auto img = PixelImage::create(w, h, layout);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img->setPixel(x, y, at(x, y));
-    return img;
-}
-
 Pixel opaque(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b, 255}; }
-
-bool near(Pixel a, Pixel b, int tol) {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol &&
-           std::abs(a.a - b.a) <= tol;
-}
-
-std::string str(Pixel p) {
-    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," +
-           std::to_string(p.a) + ")";
-}
 
 // PDF blend functions on colours in 0..1.
 using Colour = std::array<double, 3>;
@@ -92,7 +77,7 @@ TEST(GraphicsCanvas, BlendModesFollowTheirPdfFormulasForFillsAndPictures) {
         {opaque(90, 160, 220), opaque(250, 20, 10)},
     };
     // A mask clip of 128 lets through 128/255 of the paint, like an opacity.
-    auto halfMask = makeImage(1, 1, PixelLayout::Gray8, [](int, int) { return opaque(128, 128, 128); });
+    auto halfMask = makePicture(1, 1, PixelLayout::Gray8, [](int, int) { return opaque(128, 128, 128); });
     for (BlendMode mode : kModes)
         for (auto [back, src] : colours)
             for (auto [alpha, clipped] : {std::pair{1.0, false}, {0.5, false}, {1.0, true}, {0.5, true}}) {
@@ -108,7 +93,7 @@ TEST(GraphicsCanvas, BlendModesFollowTheirPdfFormulasForFillsAndPictures) {
                     c.setBlendMode(mode);
                     c.setAlpha(alpha);
                     if (picture) {
-                        c.drawImage(makeImage(4, 4, PixelLayout::ExportRGBA, [&](int, int) { return src; }),
+                        c.drawImage(makePicture(4, 4, PixelLayout::ExportRGBA, [&](int, int) { return src; }),
                                     {0.5, 0, 3.5, 4});
                     } else {
                         c.setFillColor(rgba(src));
@@ -117,11 +102,10 @@ TEST(GraphicsCanvas, BlendModesFollowTheirPdfFormulasForFillsAndPictures) {
                     ImageRef img = c.makeImage();
                     const std::string what = "mode " + std::to_string(int(mode)) + " alpha " +
                                              std::to_string(alpha) + (clipped ? " clipped" : "") + (picture ? " picture" : " fill") +
-                                             " backdrop " + str(back) + " source " + str(src);
+                                             " backdrop " + pixelText(back) + " source " + pixelText(src);
                     Pixel got = img->pixelAt(2, 1), edge = img->pixelAt(0, 1);
-                    EXPECT_TRUE(near(got, want, 2)) << what << ": got " << str(got) << " want " << str(want);
-                    EXPECT_TRUE(near(edge, wantEdge, 2))
-                        << what << ": edge got " << str(edge) << " want " << str(wantEdge);
+                    EXPECT_TRUE(nearPixel(got, want, 2)) << what;
+                    EXPECT_TRUE(nearPixel(edge, wantEdge, 2)) << what << ": edge";
                 }
             }
 }
@@ -140,7 +124,7 @@ TEST(GraphicsCanvas, StartsTransparentAndFillsOpaqueBlackByDefault) {
 
 TEST(GraphicsCanvas, YUpPutsTheLowerHalfInTheBottomRowsAndDrawsPicturesUpright) {
     // Top row red, bottom row blue, the rest green.
-    auto pic = makeImage(10, 10, PixelLayout::WorkingARGB, [](int, int y) {
+    auto pic = makePicture(10, 10, PixelLayout::WorkingARGB, [](int, int y) {
         return y == 0 ? opaque(255, 0, 0) : y == 9 ? opaque(0, 0, 255) : opaque(0, 255, 0);
     });
     Canvas c(10, 20);
@@ -153,7 +137,7 @@ TEST(GraphicsCanvas, YUpPutsTheLowerHalfInTheBottomRowsAndDrawsPicturesUpright) 
 }
 
 TEST(GraphicsCanvas, PixelAlignedDrawIsAnExactCopyAtAnyScale) {
-    auto pic = makeImage(17, 9, PixelLayout::Native, [](int x, int y) {
+    auto pic = makePicture(17, 9, PixelLayout::Native, [](int x, int y) {
         uint8_t a = uint8_t(40 + 12 * x + y);
         return Pixel{uint8_t(a * x / 16), uint8_t(a * y / 8), uint8_t(a / 2), a};
     });
@@ -170,7 +154,7 @@ TEST(GraphicsCanvas, PixelAlignedDrawIsAnExactCopyAtAnyScale) {
 }
 
 TEST(GraphicsCanvas, StretchedPictureKeepsItsEdgeColoursWithoutFringes) {
-    auto pic = makeImage(2, 2, PixelLayout::Gray8, [](int x, int) { return x ? opaque(200, 200, 200) : opaque(40, 40, 40); });
+    auto pic = makePicture(2, 2, PixelLayout::Gray8, [](int x, int) { return x ? opaque(200, 200, 200) : opaque(40, 40, 40); });
     Canvas c(64, 48);
     c.drawImage(pic, {0, 0, 64, 48});
     ImageRef img = c.makeImage();
@@ -186,7 +170,7 @@ TEST(GraphicsCanvas, StretchedPictureKeepsItsEdgeColoursWithoutFringes) {
 
 TEST(GraphicsCanvas, QuarterTurnPutsThePicturesTopEdgeOnTheRight) {
     // W x H = 10 x 20 picture with a distinct colour per pixel, turned onto a 20 x 10 canvas.
-    auto pic = makeImage(10, 20, PixelLayout::Native, [](int x, int y) { return opaque(uint8_t(x * 25), uint8_t(y * 12), 7); });
+    auto pic = makePicture(10, 20, PixelLayout::Native, [](int x, int y) { return opaque(uint8_t(x * 25), uint8_t(y * 12), 7); });
     Canvas c(20, 10);
     c.translate(0, 10);
     c.rotate(-std::numbers::pi / 2);
@@ -233,7 +217,7 @@ TEST(GraphicsCanvas, MaskRulesDecideHowMuchPaintLands) {
          {Pixel{0, 0, 0, 0}, Pixel{64, 64, 64, 64}, opaque(0, 0, 0)}, {0, 64, 255}},
     };
     for (const Case& t : cases) {
-        auto mask = makeImage(3, 1, t.layout, [&](int x, int) { return t.mask[x]; });
+        auto mask = makePicture(3, 1, t.layout, [&](int x, int) { return t.mask[x]; });
         Canvas c(3, 1);
         c.clipToMask({0, 0, 3, 1}, mask, t.rule);
         c.setFillColor({1, 0, 0, 1});
@@ -248,7 +232,7 @@ TEST(GraphicsCanvas, MaskRulesDecideHowMuchPaintLands) {
 }
 
 TEST(GraphicsCanvas, ClipsCombineAndBlockOutsideTheirRectangle) {
-    auto half = makeImage(1, 1, PixelLayout::Gray8, [](int, int) { return opaque(128, 128, 128); });
+    auto half = makePicture(1, 1, PixelLayout::Gray8, [](int, int) { return opaque(128, 128, 128); });
     Canvas c(10, 10);
     c.clipToMask({0, 0, 10, 10}, half, MaskRule::Coverage);
     c.clipToMask({0, 0, 5, 10}, half, MaskRule::Coverage);
@@ -260,8 +244,8 @@ TEST(GraphicsCanvas, ClipsCombineAndBlockOutsideTheirRectangle) {
 }
 
 TEST(GraphicsCanvas, MaskClipAppliesToPicturesWithGlobalAlpha) {
-    auto mask = makeImage(2, 1, PixelLayout::Gray8, [](int x, int) { return x ? opaque(0, 0, 0) : opaque(255, 255, 255); });
-    auto pic = makeImage(1, 1, PixelLayout::Native, [](int, int) { return opaque(0, 0, 255); });
+    auto mask = makePicture(2, 1, PixelLayout::Gray8, [](int x, int) { return x ? opaque(0, 0, 0) : opaque(255, 255, 255); });
+    auto pic = makePicture(1, 1, PixelLayout::Native, [](int, int) { return opaque(0, 0, 255); });
     Canvas c(2, 1);
     c.clipToMask({0, 0, 2, 1}, mask, MaskRule::ImageMask);
     c.setAlpha(0.5);
@@ -273,7 +257,7 @@ TEST(GraphicsCanvas, MaskClipAppliesToPicturesWithGlobalAlpha) {
 }
 
 TEST(GraphicsCanvas, RestoreStateBringsBackClipBlendModeAlphaAndTransform) {
-    auto black = makeImage(1, 1, PixelLayout::Gray8, [](int, int) { return opaque(0, 0, 0); });
+    auto black = makePicture(1, 1, PixelLayout::Gray8, [](int, int) { return opaque(0, 0, 0); });
     Canvas c(4, 4);
     c.setFillColor({0, 1, 0, 1});
     c.saveState();
@@ -304,7 +288,7 @@ TEST(GraphicsCanvas, DegenerateInputDrawsNothingAndDoesNotPoisonTheCanvas) {
 
 TEST(GraphicsCanvas, InvalidSizesGiveAnInertCanvas) {
     struct Case { int w, h; double scale; };
-    auto pic = makeImage(2, 2, PixelLayout::Native, [](int, int) { return opaque(1, 2, 3); });
+    auto pic = makePicture(2, 2, PixelLayout::Native, [](int, int) { return opaque(1, 2, 3); });
     for (Case t : std::vector<Case>{{0, 0, 1}, {0, 10, 1}, {10, -3, 1}, {100000, 100000, 1},
                                     {INT_MAX, INT_MAX, 1}, {10, 10, 0}, {10, 10, NAN}}) {
         Canvas c(t.w, t.h, t.scale);
@@ -323,14 +307,14 @@ TEST(GraphicsCanvas, InvalidSizesGiveAnInertCanvas) {
 // Large canvases draw in bands on several threads; the pixels must be those of one pass.
 TEST(GraphicsCanvas, BandedDrawingMatchesSingleThreadedDrawing) {
     const int W = 700, H = 500; // over the banding threshold
-    auto backdrop = makeImage(W, H, PixelLayout::Native, [](int x, int y) {
+    auto backdrop = makePicture(W, H, PixelLayout::Native, [](int x, int y) {
         return opaque(uint8_t(x * 255 / W), uint8_t(y * 255 / H), uint8_t((x + y) % 256));
     });
-    auto picture = makeImage(333, 211, PixelLayout::ExportRGBA, [](int x, int y) {
+    auto picture = makePicture(333, 211, PixelLayout::ExportRGBA, [](int x, int y) {
         uint8_t a = uint8_t(128 + (x * y) % 128);
         return Pixel{uint8_t((x * 3) % (a + 1)), uint8_t((y * 5) % (a + 1)), uint8_t(a / 3), a};
     });
-    auto mask = makeImage(64, 48, PixelLayout::Gray8, [](int x, int y) {
+    auto mask = makePicture(64, 48, PixelLayout::Gray8, [](int x, int y) {
         uint8_t g = uint8_t((x * 4 + y * 5) % 256);
         return opaque(g, g, g);
     });

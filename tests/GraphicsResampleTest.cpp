@@ -4,6 +4,8 @@
 #include "Model/Utilities.h"
 #include "platform/graphics/Canvas.h"
 
+#include "support/Pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,15 +15,6 @@
 #include <vector>
 
 namespace {
-
-MutableImageRef makeImage(int w, int h, const std::function<Pixel(int, int)>& at) {
-    auto img = PixelImage::create(w, h, PixelLayout::Native);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img->setPixel(x, y, at(x, y));
-    return img;
-}
-
-Pixel grey(int g) { return {uint8_t(g), uint8_t(g), uint8_t(g), 255}; }
 
 // The two roads a reduction takes: the resize, and a draw over the same rectangle of a canvas
 // of the resize's size.
@@ -51,7 +44,7 @@ class Checkerboard : public ::testing::TestWithParam<Reduction> {};
 // within one level of every other and of the mean.
 TEST_P(Checkerboard, BecomesAnEvenGrey) {
     const Reduction r = GetParam();
-    const ImageRef board = makeImage(240, 180, [](int x, int y) { return grey((x + y) % 2 ? 255 : 0); });
+    const ImageRef board = makePicture(240, 180, [](int x, int y) { return grey((x + y) % 2 ? 255 : 0); });
     const double w = r.across ? 240 / r.factor : 240, h = r.down ? 180 / r.factor : 180;
     for (Road road : {Road::Resize, Road::Draw}) {
         SCOPED_TRACE(name(road));
@@ -110,7 +103,7 @@ TEST_P(Gradient, IsItsExactAreaAverage) {
     auto red = [](int x, int y) { return 20 + 200.0 * x / 399 + 0.01 * y; };
     auto green = [](int x, int y) { return 230 - 180.0 * y / 299; };
     auto blue = [](int x, int y) { return 128 + 60 * std::sin(x / 90.0) * std::cos(y / 80.0); };
-    const ImageRef picture = makeImage(pw, ph, [&](int x, int y) {
+    const ImageRef picture = makePicture(pw, ph, [&](int x, int y) {
         return Pixel{uint8_t(std::lround(red(x, y))), uint8_t(std::lround(green(x, y))), uint8_t(std::lround(blue(x, y))), 255};
     });
     // The picture's own bytes are what is averaged.
@@ -170,7 +163,7 @@ TEST(Resample, FractionalSizeCutsTheFarEdges) {
         {"left column", [](int x, int) { return x == 0; }, columnShare(0)},
     };
     for (const Edge& e : edges) {
-        const ImageRef picture = makeImage(21, 21, [&](int x, int y) {
+        const ImageRef picture = makePicture(21, 21, [&](int x, int y) {
             return e.red(x, y) ? Pixel{255, 0, 0, 255} : grey(255);
         });
         for (Road road : {Road::Resize, Road::Draw}) {
@@ -190,9 +183,7 @@ TEST(Resample, FractionalSizeCutsTheFarEdges) {
 // A mask clipped to a smaller rectangle is averaged the same way: a 1-pixel checkerboard mask
 // lets half the paint through everywhere, under either rule.
 TEST(Resample, ReducedMaskAveragesToo) {
-    auto board = PixelImage::create(150, 120, PixelLayout::Gray8);
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 150; ++x) board->setPixel(x, y, grey((x + y) % 2 ? 255 : 0));
+    const auto board = greyPicture(150, 120, PixelLayout::Gray8, [](int x, int y) { return (x + y) % 2 ? 255 : 0; });
     for (MaskRule rule : {MaskRule::Coverage, MaskRule::ImageMask}) {
         Canvas canvas(100, 80);
         canvas.clipToMask({0, 0, 100, 80}, board, rule);
@@ -212,7 +203,7 @@ TEST(Resample, ReducedMaskAveragesToo) {
 
 // Enlargements stay bilinear, and a draw at 1:1 copies the picture.
 TEST(Resample, EnlargementInterpolatesAndOneToOneCopies) {
-    const ImageRef picture = makeImage(4, 3, [](int x, int y) { return grey(x * 60 + y * 5); });
+    const ImageRef picture = makePicture(4, 3, [](int x, int y) { return grey(x * 60 + y * 5); });
     const ImageRef same = reduce(Road::Resize, picture, 4, 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) ASSERT_EQ(same->pixelAt(x, y), picture->pixelAt(x, y));
@@ -228,7 +219,7 @@ TEST(Resample, EnlargementInterpolatesAndOneToOneCopies) {
 // Transparent and half-transparent pixels are averaged premultiplied: no dark fringe where an
 // opaque colour meets transparency.
 TEST(Resample, AveragesPremultiplied) {
-    const ImageRef picture = makeImage(64, 8, [](int x, int) {
+    const ImageRef picture = makePicture(64, 8, [](int x, int) {
         return x % 2 ? Pixel{0, 0, 0, 0} : Pixel{200, 100, 50, 255};
     });
     const ImageRef out = reduce(Road::Resize, picture, 16, 2);

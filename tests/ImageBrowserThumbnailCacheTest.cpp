@@ -3,9 +3,9 @@
 #include "ImageBrowserTestSupport.h"
 #include "PictureFileFixtures.h"
 #include "TestSupport.h"
+#include "support/Files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,19 +43,11 @@ TEST_F(ThumbnailCacheTest, DecodesScaledToFitTheBoxKeepingAspect) {
 }
 
 TEST_F(ThumbnailCacheTest, UnreadableFilesGiveNoImage) {
-    QFile text(file("notes.jpg"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("not a picture at all");
-    text.close();
-
+    ASSERT_TRUE(writeBytes(file("notes.jpg"), "not a picture at all"));
     const QString good = writeSolidPicture(file("good.jpg"), Qt::blue, {400, 300});
-    QFile jpeg(good);
-    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
-    const QByteArray bytes = jpeg.readAll();
-    QFile truncated(file("truncated.jpg"));
-    ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
-    truncated.write(bytes.left(40));
-    truncated.close();
+    const QByteArray bytes = fileBytes(good);
+    ASSERT_FALSE(bytes.isEmpty());
+    ASSERT_TRUE(writeBytes(file("truncated.jpg"), bytes.left(40)));
 
     QDir(dir.path()).mkdir("folder");
     const QString paths[] = {file("notes.jpg"), file("truncated.jpg"), file("missing.png"), file("folder"),
@@ -70,11 +62,8 @@ TEST_F(ThumbnailCacheTest, ThumbnailsAreUprightAsTheFileOrientationSays) {
     const QByteArray stored = jpegBytes(quarteredPicture(400, 300));
     for (int orientation : {3, 6, 8}) {
         SCOPED_TRACE(orientation);
-        QFile f(file("phone.jpg"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(withExifOrientation(stored, orientation));
-        f.close();
-        const QImage thumb = decodeImageBrowserThumbnail(f.fileName(), {80, 80});
+        ASSERT_TRUE(writeBytes(file("phone.jpg"), withExifOrientation(stored, orientation)));
+        const QImage thumb = decodeImageBrowserThumbnail(file("phone.jpg"), {80, 80});
         EXPECT_EQ(thumb.size(), orientation == 3 ? QSize(80, 60) : QSize(60, 80));
         const auto got = quarterMiddles(thumb.width(), thumb.height(), [&](int x, int y) { return thumb.pixel(x, y); });
         const auto want = uprightQuarters(orientation);

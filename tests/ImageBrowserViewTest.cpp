@@ -4,11 +4,12 @@
 
 #include "ImageBrowserTestSupport.h"
 #include "TestSupport.h"
+#include "support/Files.h"
+#include "support/Widgets.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
-#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -93,12 +94,6 @@ struct GreenCellView : ImageBrowserView {
     int cellsMade = 0;
 };
 
-void sendMouse(QWidget* target, QEvent::Type type, QPointF pos, Qt::KeyboardModifiers modifiers = {}) {
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, pos, target->mapToGlobal(pos), Qt::LeftButton, buttons, modifiers);
-    QApplication::sendEvent(target, &event);
-}
-
 class ImageBrowserViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -117,14 +112,8 @@ protected:
         view.reloadData();
     }
     void click(std::size_t index, Qt::KeyboardModifiers modifiers = {}) { clickAt(view.itemFrameAtIndex(index).center(), modifiers); }
-    void clickAt(QPointF pos, Qt::KeyboardModifiers modifiers = {}) {
-        sendMouse(view.viewport(), QEvent::MouseButtonPress, pos, modifiers);
-        sendMouse(view.viewport(), QEvent::MouseButtonRelease, pos, modifiers);
-    }
-    void pressKey(int key) {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(&view, &event);
-    }
+    void clickAt(QPointF pos, Qt::KeyboardModifiers modifiers = {}) { mouseClick(view.viewport(), pos, modifiers); }
+    void pressKey(int key) { sendKeyPress(&view, key); }
     QColor pixel(QPointF pos) { return view.viewport()->grab().toImage().pixelColor(pos.toPoint()); }
     // The middle of a cell's thumbnail area, in the visible area.
     QPointF thumbnailCentre(std::size_t index) { return view.itemFrameAtIndex(index).center(); }
@@ -378,12 +367,10 @@ TEST_F(ImageBrowserViewTest, ThumbnailsArriveAfterThePlaceholder) {
 }
 
 TEST_F(ImageBrowserViewTest, UnreadableFilesShowThePlaceholder) {
-    QFile text(dir.filePath("notes.png"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("not a picture");
-    text.close();
+    const QString text = dir.filePath("notes.png");
+    ASSERT_TRUE(writeBytes(text, "not a picture"));
     QDir(dir.path()).mkdir("folder");
-    const QString paths[] = {text.fileName(), dir.filePath("folder"), dir.filePath("missing.jpg"),
+    const QString paths[] = {text, dir.filePath("folder"), dir.filePath("missing.jpg"),
                              writeBmpHeaderOnly(dir.filePath("huge.bmp"), 50000, 50000)};
     for (const QString& p : paths) owner.add(p);
     view.reloadData();

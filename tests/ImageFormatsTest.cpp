@@ -11,6 +11,8 @@
 #include "views/QualityView.h"
 #include "views/SketchImageView.h"
 
+#include "support/Pictures.h"
+
 #include <QComboBox>
 #include <QImageReader>
 #include <QImageWriter>
@@ -108,9 +110,7 @@ TEST(ImageFormats, SavePopUpAndWriterFollowTheTable) {
     EXPECT_EQ(u.popFormat->currentIndex(), 0);
 
     QTemporaryDir dir;
-    const MutableImageRef picture = PixelImage::create(4, 3, PixelLayout::ExportRGBA);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) picture->setPixel(x, y, {200, 100, 50, 255});
+    const ImageRef picture = solidPicture(4, 3, {200, 100, 50, 255}, PixelLayout::ExportRGBA);
     for (int i = 0; i < int(writable.size()); ++i) {
         const ImageFormatInfo& f = imageFormatInfo(writable[size_t(i)]);
         SCOPED_TRACE(f.name);

@@ -2,6 +2,7 @@
 
 #include "PictureFileFixtures.h"
 #include "TestSupport.h"
+#include "support/Files.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -48,12 +49,7 @@ Pixel premultipliedAt(int x, int y) {
     return {uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), uint8_t(qAlpha(p))};
 }
 
-ImageRef picture(PixelLayout layout) {
-    auto img = PixelImage::create(kW, kH, layout);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) img->setPixel(x, y, premultipliedAt(x, y));
-    return img;
-}
+ImageRef picture(PixelLayout layout) { return makePicture(kW, kH, layout, premultipliedAt); }
 
 QByteArray encoded(const QImage& img, const char* format) {
     QByteArray bytes;
@@ -63,74 +59,7 @@ QByteArray encoded(const QImage& img, const char* format) {
     return bytes;
 }
 
-// A smooth opaque picture, kind to JPEG.
-QImage smoothPicture(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 128));
-    return img;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 std::string str(const QString& s) { return s.toStdString(); }
-
-// One PNG chunk: length, type, data and the CRC-32 over type and data.
-QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
-    QByteArray chunk(4, '\0');
-    qToBigEndian(quint32(data.size()), chunk.data());
-    const QByteArray body = type + data;
-    quint32 crc = 0xFFFFFFFFu;
-    for (char c : body) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    char crcBytes[4];
-    qToBigEndian(crc ^ 0xFFFFFFFFu, crcBytes);
-    return chunk + body + QByteArray(crcBytes, 4);
-}
-
-// A PNG with only a header, claiming w x h pixels of the given depth and colour type.
-QByteArray pngHeader(quint32 w, quint32 h, quint8 depth, quint8 colourType) {
-    char body[13] = {};
-    qToBigEndian(w, body);
-    qToBigEndian(h, body + 4);
-    body[8] = char(depth);
-    body[9] = char(colourType);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", QByteArray(body, 13));
-}
-
-// The same with the start of its pixel data and an end: what a reader sees of a real picture
-// of that size before decoding it.
-QByteArray pngBegun(quint32 w, quint32 h, quint8 depth, quint8 colourType) {
-    const QByteArray zlib = qCompress(QByteArray(100, '\0')).mid(4); // without Qt's length prefix
-    return pngHeader(w, h, depth, colourType) + pngChunk("IDAT", zlib) + pngChunk("IEND", {});
-}
-
-// A 24-bit BMP header claiming w x h pixels, with no pixel data.
-QByteArray bmpHeader(qint32 w, qint32 h) {
-    QByteArray bmp(54, '\0');
-    char* d = bmp.data();
-    d[0] = 'B';
-    d[1] = 'M';
-    qToLittleEndian(quint32(54), d + 2);
-    qToLittleEndian(quint32(54), d + 10);
-    qToLittleEndian(quint32(40), d + 14);
-    qToLittleEndian(w, d + 18);
-    qToLittleEndian(h, d + 22);
-    qToLittleEndian(quint16(1), d + 26);
-    qToLittleEndian(quint16(24), d + 28);
-    return bmp;
-}
 
 // An uncompressed grey TIFF with one page per entry (width, height, grey level).
 QByteArray multiPageTiff(const std::vector<std::array<int, 3>>& pages) {
@@ -177,7 +106,7 @@ TEST_F(ImageIO, TiffPluginIsInstalled) {
 }
 
 TEST_F(ImageIO, ReadsByContentWhateverTheNameWithColoursPremultiplied) {
-    writeFile(path("photo.jpg"), encoded(straightPicture(), "png"));
+    writeBytes(path("photo.jpg"), encoded(straightPicture(), "png"));
     const ImageRef img = readFirstImage(str(path("photo.jpg")));
     ASSERT_TRUE(img);
     EXPECT_EQ(img->layout(), PixelLayout::Native);
@@ -186,7 +115,7 @@ TEST_F(ImageIO, ReadsByContentWhateverTheNameWithColoursPremultiplied) {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) ASSERT_EQ(img->pixelAt(x, y), premultipliedAt(x, y)) << x << "," << y;
 
-    const ImageRef fromData = readFirstImageFromData(encoded(smoothPicture(16, 12), "jpeg").toStdString());
+    const ImageRef fromData = readFirstImageFromData(encoded(gradientPicture(16, 12), "jpeg").toStdString());
     ASSERT_TRUE(fromData);
     EXPECT_EQ(fromData->width(), 16);
     EXPECT_EQ(fromData->height(), 12);
@@ -226,7 +155,7 @@ TEST_F(ImageIO, CoveringReadDecodesNoLargerThanNeeded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.format << " " << c.w << "x" << c.h << " for " << c.wantW << "x" << c.wantH);
         const QString file = path(QString("picture.") + c.format);
-        writeFile(file, encoded(smoothPicture(c.w, c.h), c.format));
+        writeBytes(file, encoded(gradientPicture(c.w, c.h), c.format));
         int fullW = 0, fullH = 0;
         const ImageRef img = readFirstImageCovering(str(file), c.wantW, c.wantH, &fullW, &fullH);
         ASSERT_TRUE(img);
@@ -243,7 +172,7 @@ TEST_F(ImageIO, CoveringReadTellsTheSizeOfAPictureItRefuses) {
     EXPECT_EQ(fullW, 20000);
     EXPECT_EQ(fullH, 14000);
 
-    writeFile(path("text.png"), "not a picture");
+    writeBytes(path("text.png"), "not a picture");
     for (const QString& name : {QString("text.png"), QString("missing.png")}) {
         fullW = fullH = -1;
         EXPECT_FALSE(readFirstImageCovering(str(path(name)), 100, 100, &fullW, &fullH));
@@ -253,7 +182,7 @@ TEST_F(ImageIO, CoveringReadTellsTheSizeOfAPictureItRefuses) {
 }
 
 TEST_F(ImageIO, MultiPageTiffGivesTheFirstPage) {
-    writeFile(path("pages.tif"), multiPageTiff({{2, 3, 50}, {4, 4, 200}}));
+    writeBytes(path("pages.tif"), multiPageTiff({{2, 3, 50}, {4, 4, 200}}));
     const ImageRef img = readFirstImage(str(path("pages.tif")));
     ASSERT_TRUE(img);
     EXPECT_EQ(img->width(), 2);
@@ -262,7 +191,7 @@ TEST_F(ImageIO, MultiPageTiffGivesTheFirstPage) {
 }
 
 TEST_F(ImageIO, RefusesWhatIsNoCompletePictureAndSaysWhy) {
-    const QByteArray jpeg = encoded(smoothPicture(64, 48), "jpeg");
+    const QByteArray jpeg = encoded(gradientPicture(64, 48), "jpeg");
     const QByteArray png = encoded(straightPicture(), "png");
     using F = ImageReadFailure;
     struct Case {
@@ -286,7 +215,7 @@ TEST_F(ImageIO, RefusesWhatIsNoCompletePictureAndSaysWhy) {
         {"a 16-bit PNG header claiming 16384 x 16384", pngHeader(16384, 16384, 16, 6), F::Incomplete, {}},
     };
     for (const Case& c : cases) {
-        writeFile(path("bad.jpg"), c.bytes);
+        writeBytes(path("bad.jpg"), c.bytes);
         ImageReadStatus fromFile, fromData;
         EXPECT_FALSE(readFirstImage(str(path("bad.jpg")), &fromFile)) << c.what;
         EXPECT_FALSE(readFirstImageFromData(c.bytes.toStdString(), &fromData)) << c.what;
@@ -352,7 +281,7 @@ TEST_F(ImageIO, JpegLackingOnlyItsEndMarkerIsReadAndOneCutInItsDataIsNot) {
 
         // Every scanline is in the file: the same picture as with the marker.
         const QByteArray noEnd = whole.left(whole.size() - 2);
-        writeFile(path("no-end.jpg"), noEnd);
+        writeBytes(path("no-end.jpg"), noEnd);
         ImageReadStatus why;
         const ImageRef read = readFirstImage(str(path("no-end.jpg")), &why);
         ASSERT_TRUE(read) << int(why.failure);
@@ -373,7 +302,7 @@ TEST_F(ImageIO, JpegLackingOnlyItsEndMarkerIsReadAndOneCutInItsDataIsNot) {
             {"cut in the middle of its first scan", whole.left((scans.front() + (scans.size() > 1 ? scans[1] : whole.size())) / 2)},
         };
         for (const auto& c : cut) {
-            writeFile(path("cut.jpg"), c.bytes);
+            writeBytes(path("cut.jpg"), c.bytes);
             ImageReadStatus cutWhy;
             EXPECT_FALSE(readFirstImage(str(path("cut.jpg")), &cutWhy)) << c.what;
             EXPECT_EQ(cutWhy.failure, ImageReadFailure::Incomplete) << c.what;
@@ -387,7 +316,7 @@ TEST_F(ImageIO, EveryReadAppliesTheFileOrientation) {
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(testing::Message() << "orientation " << orientation);
         const QByteArray bytes = withExifOrientation(stored, orientation);
-        writeFile(path("phone.jpg"), bytes);
+        writeBytes(path("phone.jpg"), bytes);
         const bool turned = orientation >= 5;
         const QSize upright = turned ? QSize(48, 64) : QSize(64, 48);
 
@@ -422,7 +351,7 @@ TEST_F(ImageIO, EveryReadAppliesTheFileOrientation) {
 TEST_F(ImageIO, ReducedJpegDecodeCoversTheUprightFit) {
     // Stored wide, shown tall; the box is tall too. Reckoned in the stored orientation against
     // an untransposed box, the decode would be reduced by 4 and fall short of the fit.
-    writeFile(path("tall.jpg"), withExifOrientation(jpegBytes(quarteredPicture(4000, 1000)), 6));
+    writeBytes(path("tall.jpg"), withExifOrientation(jpegBytes(quarteredPicture(4000, 1000)), 6));
     int fullWidth = 0, fullHeight = 0;
     const ImageRef img = readFirstImageForBox(str(path("tall.jpg")), 1000, 2000, &fullWidth, &fullHeight);
     ASSERT_TRUE(img);
@@ -440,7 +369,7 @@ TEST_F(ImageIO, ReducedJpegDecodeCoversTheUprightFit) {
 TEST_F(ImageIO, CoveringReadReachesTheUprightSize) {
     // Stored 4000 x 1000, shown 1000 x 4000, to be stretched to 300 x 1200: reckoned against the
     // stored sides, 1000 rows would have to reach 1200 and nothing would be reduced.
-    writeFile(path("tall.jpg"), withExifOrientation(jpegBytes(quarteredPicture(4000, 1000)), 6));
+    writeBytes(path("tall.jpg"), withExifOrientation(jpegBytes(quarteredPicture(4000, 1000)), 6));
     int fullWidth = 0, fullHeight = 0;
     const ImageRef img = readFirstImageCovering(str(path("tall.jpg")), 300, 1200, &fullWidth, &fullHeight);
     ASSERT_TRUE(img);
@@ -451,8 +380,8 @@ TEST_F(ImageIO, CoveringReadReachesTheUprightSize) {
 }
 
 TEST_F(ImageIO, ReadsFromSeveralThreadsAtOnce) {
-    writeFile(path("a.png"), encoded(straightPicture(), "png"));
-    writeFile(path("b.jpg"), encoded(smoothPicture(300, 200), "jpeg"));
+    writeBytes(path("a.png"), encoded(straightPicture(), "png"));
+    writeBytes(path("b.jpg"), encoded(gradientPicture(300, 200), "jpeg"));
     std::atomic<int> good{0};
     auto work = [&] {
         for (int i = 0; i < 10; ++i) {
@@ -503,13 +432,11 @@ TEST_F(ImageIO, WritesStraightColoursFromEveryLayout) {
 }
 
 TEST_F(ImageIO, WritesJpegAtTheGivenQuality) {
-    const QImage smooth = smoothPicture(96, 64);
-    auto img = PixelImage::create(96, 64, PixelLayout::ExportRGBA);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 96; ++x) {
-            const QRgb p = smooth.pixel(x, y);
-            img->setPixel(x, y, {uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), 255});
-        }
+    const QImage smooth = gradientPicture(96, 64);
+    const ImageRef img = makePicture(96, 64, PixelLayout::ExportRGBA, [&](int x, int y) {
+        const QRgb p = smooth.pixel(x, y);
+        return Pixel{uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), 255};
+    });
     ASSERT_TRUE(writeImage(img, str(path("high.jpg")), ImageFormat::JPEG, 1.0));
     ASSERT_TRUE(writeImage(img, str(path("low.jpg")), ImageFormat::JPEG, 0.1));
     EXPECT_LT(QFileInfo(path("low.jpg")).size(), QFileInfo(path("high.jpg")).size());
@@ -526,7 +453,7 @@ TEST_F(ImageIO, WritesJpegAtTheGivenQuality) {
 }
 
 TEST_F(ImageIO, ReplacesAnExistingFile) {
-    writeFile(path("out.png"), "old contents");
+    writeBytes(path("out.png"), "old contents");
     ASSERT_TRUE(writeImage(picture(PixelLayout::Native), str(path("out.png")), ImageFormat::PNG));
     EXPECT_EQ(QImage(path("out.png")).size(), QSize(kW, kH));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.png"});
@@ -534,8 +461,8 @@ TEST_F(ImageIO, ReplacesAnExistingFile) {
 
 TEST_F(ImageIO, FailedWriteSaysWhyAndLeavesTheOldFileAlone) {
     const QByteArray old("the user's earlier picture");
-    writeFile(path("keep.jpg"), old);
-    writeFile(path("plain.txt"), "a file, not a folder");
+    writeBytes(path("keep.jpg"), old);
+    writeBytes(path("plain.txt"), "a file, not a folder");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
     const ImageRef img = picture(PixelLayout::Native);
     // JPEG cannot hold a picture this wide: the encoder fails after the file was begun.
@@ -569,7 +496,7 @@ TEST_F(ImageIO, FailedWriteSaysWhyAndLeavesTheOldFileAlone) {
 
 TEST_F(ImageIO, ReadOnlyFolderKeepsItsFile) {
     if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-    writeFile(path("keep.png"), "earlier");
+    writeBytes(path("keep.png"), "earlier");
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
     std::string error;
     const bool ok = writeImage(picture(PixelLayout::Native), str(path("keep.png")), ImageFormat::PNG, 0.9, &error);

@@ -5,12 +5,12 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "PictureFileFixtures.h"
+#include "support/Files.h"
 
 #include <cmath>
 #include <string>
@@ -30,25 +30,16 @@ QImage quadrantPhoto(int w, int h) {
     return img;
 }
 
-struct ScaleGuard {
-    explicit ScaleGuard(double s) : old(screenScaleFactor()) { setScreenScaleFactor(s); }
-    ~ScaleGuard() { setScreenScaleFactor(old); }
-    double old;
-};
-
 class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+    // Files in the test's folder.
     std::string writePhoto(const char* name, const QImage& img) const {
-        const std::string p = path(name);
-        EXPECT_TRUE(img.save(QString::fromStdString(p)));
-        return p;
+        return savePicture(img, dir.filePath(name)).toStdString();
     }
     std::string writeBytes(const char* name, const QByteArray& bytes) const {
-        QFile f(QString::fromStdString(path(name)));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        ::writeBytes(dir.filePath(name), bytes);
         return path(name);
     }
     void load(SketchImageModel& model, const std::string& p) {
@@ -90,9 +81,7 @@ TEST(Utilities, ResizeOfNothingIsTransparentAndZeroSideIsNothing) {
 }
 
 TEST(Utilities, ResizeStretchesAndCopyRepacksRows) {
-    auto src = PixelImage::create(4, 2, PixelLayout::Native);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) src->setPixel(x, y, {200, 100, 50, 255});
+    const ImageRef src = solidPicture(4, 2, {200, 100, 50, 255});
     ImageRef scaled = createScaledCGImage(src, 100.25f, 50);
     ASSERT_TRUE(scaled);
     EXPECT_EQ(scaled->bytesPerRow(), 404);
@@ -121,7 +110,7 @@ TEST(Utilities, DisplayConversionKeepsThePixelSizeAtAnyScale) {
     for (const Case c : {Case{1, 1500, 1125}, Case{1.25, 1500, 1125}, Case{1.5, 1125, 751}, Case{1.75, 64, 48},
                          Case{2, 1125, 751}}) {
         SCOPED_TRACE(c.scale);
-        ScaleGuard screen(c.scale == 1 ? 2.0 : 1.0);
+        ScreenScale screen(c.scale == 1 ? 2.0 : 1.0);
         auto src = PixelImage::create(c.w, c.h, PixelLayout::Native);
         src->setPixel(c.w - 1, 0, {255, 0, 0, 255}); // the top right pixel survives each trip
         ImageRef picture = src;
@@ -137,7 +126,7 @@ TEST(Utilities, DisplayConversionKeepsThePixelSizeAtAnyScale) {
         EXPECT_EQ(picture->pixelAt(c.w - 1, 0), (Pixel{255, 0, 0, 255}));
     }
 
-    ScaleGuard one(1.0);
+    ScreenScale one(1.0);
     EXPECT_EQ(createNSImageFromCGImageInScale(nullptr, 1)->size(), (Size{0, 0}));
     EXPECT_FALSE(createCGImageFromNSImage(DisplayImage::create()));
     EXPECT_FALSE(createCGImageFromNSImage(DisplayImage::create({20, 20}, 1.0)));
@@ -183,7 +172,7 @@ TEST(Model, FitsPhotosInto1500) {
         {1501, 1501, 1500, 1500, 1.0f},                {1920, 1080, 1500, 843, 1.7793594598770142f},
         {1234, 4000, 462, 1500, 0.30799999833106995f}, {1501, 1000, 1500, 999, 1.5015015602111816f},
         {800, 1200, 800, 1200, 0.6666666865348816f}};
-    ScaleGuard one(1.0);
+    ScreenScale one(1.0);
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -224,7 +213,7 @@ TEST(Model, UpdateSizeFitsWithoutEnlarging) {
 }
 
 TEST_F(ModelTest, GreyIsLuminosityAndDifferenceIsItsInverse) {
-    ScaleGuard one(1.0);
+    ScreenScale one(1.0);
     QImage photo(40, 30, QImage::Format_RGB32);
     photo.fill(qRgb(200, 50, 50));
     SketchImageModel model;
@@ -246,7 +235,7 @@ TEST_F(ModelTest, WorkingImagesKeepTheWorkingSizeAtEachScale) {
     const std::string wide = writePhoto("wide.png", photo);
     for (double s : {1.0, 1.25, 1.5, 1.75, 2.0}) {
         SCOPED_TRACE(s);
-        ScaleGuard screen(s);
+        ScreenScale screen(s);
         SketchImageModel model;
         load(model, wide);
         EXPECT_EQ(model.scale(), s);
@@ -267,20 +256,10 @@ TEST_F(ModelTest, WorkingImagesKeepTheWorkingSizeAtEachScale) {
 }
 
 TEST_F(ModelTest, APhotoThatGivesNoPictureChangesNothingAndSaysWhy) {
-    ScaleGuard one(1.0);
-    QByteArray jpeg;
-    {
-        QImage photo = quadrantPhoto(64, 48);
-        QFile f(QString::fromStdString(writePhoto("good.jpg", photo)));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        jpeg = f.readAll();
-    }
-    QByteArray png;
-    {
-        QFile f(QString::fromStdString(writePhoto("good.png", quadrantPhoto(64, 48))));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        png = f.readAll();
-    }
+    ScreenScale one(1.0);
+    const QByteArray jpeg = fileBytes(QString::fromStdString(writePhoto("good.jpg", quadrantPhoto(64, 48))));
+    const QByteArray png = fileBytes(QString::fromStdString(writePhoto("good.png", quadrantPhoto(64, 48))));
+    ASSERT_FALSE(jpeg.isEmpty() || png.isEmpty());
     // A PNG header that claims 60000 x 60000 pixels.
     QByteArray huge = png.left(33);
     huge[16] = 0; huge[17] = 0; huge[18] = char(0xEA); huge[19] = char(0x60);
@@ -365,7 +344,7 @@ TEST_F(ModelTest, APhotoThatGivesNoPictureChangesNothingAndSaysWhy) {
 }
 
 TEST_F(ModelTest, PhotosBackgroundsAndTexturesAreUprightAsTheirFilesSay) {
-    ScaleGuard one(1.0);
+    ScreenScale one(1.0);
     const QByteArray stored = jpegBytes(quarteredPicture(4000, 3000));
     for (int orientation : {3, 6, 8}) {
         SCOPED_TRACE(orientation);
@@ -400,7 +379,7 @@ TEST_F(ModelTest, PhotosBackgroundsAndTexturesAreUprightAsTheirFilesSay) {
 }
 
 TEST_F(ModelTest, QuarterTurnsTurnAllFourImagesClockwise) {
-    ScaleGuard one(1.0);
+    ScreenScale one(1.0);
     SketchImageModel model;
     load(model, writePhoto("q.png", quadrantPhoto(1200, 800)));
     EXPECT_EQ(model.imageWHBili(), 1.5);
@@ -420,7 +399,7 @@ TEST_F(ModelTest, QuarterTurnsTurnAllFourImagesClockwise) {
 }
 
 TEST_F(ModelTest, SavePathTurnsMatchThePreview) {
-    ScaleGuard one(1.0);
+    ScreenScale one(1.0);
     auto photo = quadrantPhoto(60, 40).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     auto src = PixelImage::create(60, 40, PixelLayout::Native);
     for (int y = 0; y < 40; ++y) memcpy(src->mutableRow(y), photo.constScanLine(y), 240);
@@ -449,7 +428,7 @@ TEST_F(ModelTest, SavePathTurnsMatchThePreview) {
 
 TEST_F(ModelTest, TwoFlipsGiveThePictureBack) {
     for (double s : {1.0, 2.0}) {
-        ScaleGuard guard(s);
+        ScreenScale guard(s);
         SketchImageModel model;
         load(model, writePhoto("f.png", quadrantPhoto(120, 80)));
         const ImageRef before = model.currentImgRef();
@@ -474,7 +453,7 @@ TEST_F(ModelTest, TwoFlipsGiveThePictureBack) {
 }
 
 TEST_F(ModelTest, HandingTheCurrentImageAgainKeepsIt) {
-    ScaleGuard one(1.0);
+    ScreenScale one(1.0);
     SketchImageModel model;
     load(model, writePhoto("c.png", quadrantPhoto(30, 20)));
     DisplayImageRef cur = model.currentImage();
@@ -485,7 +464,7 @@ TEST_F(ModelTest, HandingTheCurrentImageAgainKeepsIt) {
 
 TEST_F(ModelTest, LargeReductionsAverageInsteadOfAliasing) {
     // A one-pixel checkerboard fitted down by 8/3 must come out an even grey, not a moire.
-    ScaleGuard one(1.0);
+    ScreenScale one(1.0);
     QImage board(4000, 3000, QImage::Format_RGB32);
     for (int y = 0; y < 3000; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(board.scanLine(y));
@@ -501,7 +480,7 @@ TEST_F(ModelTest, LargeReductionsAverageInsteadOfAliasing) {
 }
 
 TEST_F(ModelTest, BigJpegIsDecodedReducedButFittedFromItsOwnSize) {
-    ScaleGuard one(1.0);
+    ScreenScale one(1.0);
     QImage photo = quadrantPhoto(4002, 3001);
     const std::string p = path("big.jpg");
     ASSERT_TRUE(photo.save(QString::fromStdString(p), "JPEG", 90));

@@ -8,6 +8,8 @@
 #include "Model/SketchImageModel.h"
 #include "platform/imageio/ImageIO.h"
 
+#include "support/Pictures.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,22 +24,11 @@ namespace {
 
 constexpr Pixel kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
 
-MutableImageRef solid(int w, int h, Pixel p) {
-    MutableImageRef img = PixelImage::create(w, h, PixelLayout::Native);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img->setPixel(x, y, p);
-    return img;
-}
-
 // Writes a solid picture over the file and sets its modification time `secondsOn` from now.
 void writeVersion(const std::string& path, Pixel colour, int secondsOn) {
-    ASSERT_TRUE(writeImage(solid(6, 4, colour), path, ImageFormat::PNG));
+    ASSERT_TRUE(writeImage(solidPicture(6, 4, colour), path, ImageFormat::PNG));
     namespace fs = std::filesystem;
     fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(secondsOn));
-}
-
-bool near(Pixel a, Pixel b) {
-    return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2 && std::abs(a.a - b.a) <= 2;
 }
 
 // One engine with a white working photo, whose pass shows the picture file at `path` plainly.
@@ -53,9 +44,9 @@ struct ClassicScene : Scene {
     SketchArguments args;
     ClassicScene(const std::string& path, bool colorize) {
         model.setScale(1.0);
-        model.setGrayscaleImgRef(solid(20, 10, kWhite)); // all paper: the ground shows
-        model.setDifferenceImgRef(solid(20, 10, {0, 0, 0, 255}));
-        model.setOriginImgRef(solid(20, 10, kWhite));
+        model.setGrayscaleImgRef(solidPicture(20, 10, kWhite)); // all paper: the ground shows
+        model.setDifferenceImgRef(solidPicture(20, 10, {0, 0, 0, 255}));
+        model.setOriginImgRef(solidPicture(20, 10, kWhite));
         engine.sketchModel = &model;
         args.brightness = 0;
         args.contrast = 1;
@@ -75,7 +66,7 @@ struct PresetScene : Scene {
     PresetControl engine;
     PresetScene(const std::string& path, bool texture) {
         model.setScale(1.0);
-        model.setGrayscaleImgRef(solid(20, 10, kWhite));
+        model.setGrayscaleImgRef(solidPicture(20, 10, kWhite));
         engine.sketchModel = &model;
         // The framed photo left out (opacity 0): the texture alone, or the background with its
         // faint framed copy of itself.
@@ -105,21 +96,21 @@ TEST_P(PictureFile, ChangedShowsAtTheNextPassUnchangedIsNotDecodedAgain) {
     long long decodes = PictureFileCache::decodeCount();
     ImageRef shown = scene->render();
     ASSERT_TRUE(shown);
-    EXPECT_TRUE(near(shown->pixelAt(10, 5), kRed));
+    EXPECT_TRUE(nearPixel(shown->pixelAt(10, 5), kRed, 2));
     EXPECT_EQ(PictureFileCache::decodeCount(), decodes + 1);
 
     decodes = PictureFileCache::decodeCount();
-    for (int pass = 0; pass < 3; ++pass) EXPECT_TRUE(near(scene->render()->pixelAt(10, 5), kRed));
+    for (int pass = 0; pass < 3; ++pass) EXPECT_TRUE(nearPixel(scene->render()->pixelAt(10, 5), kRed, 2));
     EXPECT_EQ(PictureFileCache::decodeCount(), decodes) << "an unchanged file was decoded again";
 
     writeVersion(path, kBlue, 100);
     shown = scene->render();
-    EXPECT_TRUE(near(shown->pixelAt(10, 5), kBlue)) << "the changed file did not show";
+    EXPECT_TRUE(nearPixel(shown->pixelAt(10, 5), kBlue, 2)) << "the changed file did not show";
     EXPECT_EQ(PictureFileCache::decodeCount(), decodes + 1);
 
     std::filesystem::remove(path);
     shown = scene->render();
-    EXPECT_FALSE(near(shown->pixelAt(10, 5), kBlue)) << "a removed file still shows";
+    EXPECT_FALSE(nearPixel(shown->pixelAt(10, 5), kBlue, 2)) << "a removed file still shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,7 +137,7 @@ TEST(PictureFileCache, KeepsOnePictureForOnePathAndSize) {
     const long long decodes = PictureFileCache::decodeCount();
     const ImageRef other = cache.resizedPicture(a, 30, 8);
     EXPECT_EQ(other->width(), 30) << "another size is another picture";
-    EXPECT_TRUE(near(cache.resizedPicture(b, 30, 8)->pixelAt(0, 0), kBlue));
+    EXPECT_TRUE(nearPixel(cache.resizedPicture(b, 30, 8)->pixelAt(0, 0), kBlue, 2));
     EXPECT_NE(cache.resizedPicture(a, 30, 8), other) << "one picture is kept, the last one";
     EXPECT_EQ(PictureFileCache::decodeCount(), decodes + 3);
 
@@ -168,7 +159,7 @@ TEST(PictureFileCache, ManyThreadsAtOnceShareOneDecode) {
     EXPECT_EQ(PictureFileCache::decodeCount(), decodes + 1);
     for (const ImageRef& picture : got) EXPECT_EQ(picture, got[0]);
     ASSERT_TRUE(got[0]);
-    EXPECT_TRUE(near(got[0]->pixelAt(8, 4), kRed));
+    EXPECT_TRUE(nearPixel(got[0]->pixelAt(8, 4), kRed, 2));
 }
 
 } // namespace

@@ -54,11 +54,6 @@ std::array<QRgb, 4> quarterMiddles(int w, int h, Get pixel) {
     return {pixel(w / 4, h / 4), pixel(3 * w / 4, h / 4), pixel(w / 4, 3 * h / 4), pixel(3 * w / 4, 3 * h / 4)};
 }
 
-inline bool nearColour(QRgb a, QRgb b, int tolerance = 24) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
 // The JPEG bytes of a picture, baseline or progressive.
 inline QByteArray jpegBytes(const QImage& img, bool progressive = false, int quality = 90) {
     QByteArray bytes;

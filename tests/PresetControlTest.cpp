@@ -3,6 +3,8 @@
 #include "Model/SketchImageModel.h"
 #include "Model/Utilities.h"
 
+#include "support/Files.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -19,38 +21,14 @@
 
 namespace {
 
-ImageRef solidImage(int w, int h, Pixel p) {
-    auto img = PixelImage::create(w, h, PixelLayout::Native);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img->setPixel(x, y, p);
-    return img;
-}
-
 constexpr Pixel kWhite{255, 255, 255, 255};
 constexpr Pixel kBlack{0, 0, 0, 255};
 constexpr Pixel kClear{0, 0, 0, 0};
 
-std::string show(Pixel p) {
-    return "(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) + ", " +
-           std::to_string(p.a) + ")";
-}
-
+// The picture's pixel at (x, y) near `want`.
 ::testing::AssertionResult pixelNear(const ImageRef& img, int x, int y, Pixel want, int tolerance = 2) {
     if (!img) return ::testing::AssertionFailure() << "no picture";
-    const Pixel got = img->pixelAt(x, y);
-    if (std::abs(got.r - want.r) > tolerance || std::abs(got.g - want.g) > tolerance ||
-        std::abs(got.b - want.b) > tolerance || std::abs(got.a - want.a) > tolerance)
-        return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") got " << show(got) << ", want "
-                                             << show(want);
-    return ::testing::AssertionSuccess();
-}
-
-bool samePixels(const ImageRef& a, const ImageRef& b) {
-    if (!a || !b || a->width() != b->width() || a->height() != b->height()) return false;
-    for (int y = 0; y < a->height(); ++y)
-        for (int x = 0; x < a->width(); ++x)
-            if (!(a->pixelAt(x, y) == b->pixelAt(x, y))) return false;
-    return true;
+    return nearPixel(img->pixelAt(x, y), want, tolerance) << " at (" << x << ", " << y << ")";
 }
 
 struct FakeModeQuery : SettingsPanel {
@@ -78,15 +56,12 @@ protected:
         engine.browserView = &mode;
     }
 
+    // Picture files in the test's folder, PNG whatever their names say.
     std::string savePicture(const QImage& image, const QString& name) {
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(image.save(path, "PNG"));
-        return path.toStdString();
+        return ::savePicture(image, dir.filePath(name), "PNG").toStdString();
     }
     std::string solidFile(int w, int h, QColor color, const QString& name) {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(color);
-        return savePicture(image, name);
+        return writeSolidPicture(dir.filePath(name), color, {w, h}, "PNG").toStdString();
     }
     // Loads a photo the way the application does; the grey image gets the photo's size.
     void loadPhoto(const std::string& path) {
@@ -110,9 +85,9 @@ protected:
 // ---- framed layer --------------------------------------------------------------------------
 
 TEST_F(PresetControlTest, FramedLayerCoversTheCentredRectangleAtNinetyTwoPercent) {
-    const ImageRef grey = solidImage(1000, 500, {128, 128, 128, 255});
+    const ImageRef grey = solidPicture(1000, 500, {128, 128, 128, 255});
     // A white mask cuts nothing away; no mask at all must give the same plain rectangle.
-    for (const ImageRef& mask : {solidImage(10, 10, kWhite), ImageRef()}) {
+    for (const ImageRef& mask : {ImageRef(solidPicture(10, 10, kWhite)), ImageRef()}) {
         SCOPED_TRACE(mask ? "white mask" : "no mask");
         const ImageRef layer = engine.updateCGImageFromCGImage(grey, mask);
         ASSERT_TRUE(layer);
@@ -127,7 +102,7 @@ TEST_F(PresetControlTest, FramedLayerCoversTheCentredRectangleAtNinetyTwoPercent
             }
         EXPECT_EQ(wrong, 0);
     }
-    EXPECT_FALSE(engine.updateCGImageFromCGImage(nullptr, solidImage(10, 10, kWhite)));
+    EXPECT_FALSE(engine.updateCGImageFromCGImage(nullptr, solidPicture(10, 10, kWhite)));
 }
 
 TEST_F(PresetControlTest, FramedLayerUsesTheMaskGreyAsCoverageStretchedOverTheLayer) {
@@ -140,7 +115,7 @@ TEST_F(PresetControlTest, FramedLayerUsesTheMaskGreyAsCoverageStretchedOverTheLa
     const ImageRef mask = createImageFromPath(path.toStdString());
     ASSERT_TRUE(mask);
 
-    const ImageRef layer = engine.updateCGImageFromCGImage(solidImage(300, 100, kWhite), mask);
+    const ImageRef layer = engine.updateCGImageFromCGImage(solidPicture(300, 100, kWhite), mask);
     EXPECT_TRUE(pixelNear(layer, 50, 50, kWhite, 3));
     EXPECT_TRUE(pixelNear(layer, 150, 50, kClear, 3));
     EXPECT_TRUE(pixelNear(layer, 250, 50, {128, 128, 128, 128}, 4));
@@ -149,10 +124,10 @@ TEST_F(PresetControlTest, FramedLayerUsesTheMaskGreyAsCoverageStretchedOverTheLa
 // ---- compositor ----------------------------------------------------------------------------
 
 TEST_F(PresetControlTest, CompositorLayersBackgroundTextureFramedPhotoAndFaintBackground) {
-    const ImageRef photo = solidImage(8, 6, {0, 0, 255, 255});
-    const ImageRef background = solidImage(2, 2, {200, 100, 50, 255}); // stretched over the canvas
-    const ImageRef texture = solidImage(3, 3, {128, 128, 128, 255});
-    const ImageRef top = solidImage(8, 6, kWhite);
+    const ImageRef photo = solidPicture(8, 6, {0, 0, 255, 255});
+    const ImageRef background = solidPicture(2, 2, {200, 100, 50, 255}); // stretched over the canvas
+    const ImageRef texture = solidPicture(3, 3, {128, 128, 128, 255});
+    const ImageRef top = solidPicture(8, 6, kWhite);
     struct Case {
         const char* name;
         ImageRef background, texture, top;
@@ -181,8 +156,8 @@ TEST_F(PresetControlTest, CompositorLayersBackgroundTextureFramedPhotoAndFaintBa
 }
 
 TEST_F(PresetControlTest, OtherCombinationsMultiplyAndInvert) {
-    const ImageRef orange = solidImage(4, 4, {255, 128, 0, 255});
-    const ImageRef grey = solidImage(2, 2, {128, 128, 128, 255});
+    const ImageRef orange = solidPicture(4, 4, {255, 128, 0, 255});
+    const ImageRef grey = solidPicture(2, 2, {128, 128, 128, 255});
     EXPECT_TRUE(pixelNear(engine.updateBgImageFromFirstImage(orange, grey), 3, 3, {128, 64, 0, 255}));
     EXPECT_EQ(imageWidth(engine.updateBgImageFromFirstImage(orange, grey)), 4);
     EXPECT_EQ(imageWidth(engine.updateBgImageFromFirstImage(nullptr, grey)), 2);
@@ -195,7 +170,7 @@ TEST_F(PresetControlTest, OtherCombinationsMultiplyAndInvert) {
 // ---- preview render ------------------------------------------------------------------------
 
 TEST_F(PresetControlTest, PreviewComposesAtTheGreySizeAndShowsItWhilePresetIsShown) {
-    model.setGrayscaleImgRef(solidImage(200, 100, {100, 100, 100, 255}));
+    model.setGrayscaleImgRef(solidPicture(200, 100, {100, 100, 100, 255}));
     setArguments(1.0, solidFile(20, 20, QColor(128, 128, 128), "texture.png"),
                  solidFile(50, 30, QColor(200, 100, 50), "background.png"), 0.1, 1.0);
     engine.addBackgroundAndMask();
@@ -217,8 +192,8 @@ TEST_F(PresetControlTest, PreviewComposesAtTheGreySizeAndShowsItWhilePresetIsSho
 }
 
 TEST_F(PresetControlTest, PreviewLeavesTheModelPictureAloneWhileClassicIsShown) {
-    model.setGrayscaleImgRef(solidImage(40, 20, kWhite));
-    const ImageRef classicPicture = solidImage(40, 20, {1, 2, 3, 255});
+    model.setGrayscaleImgRef(solidPicture(40, 20, kWhite));
+    const ImageRef classicPicture = solidPicture(40, 20, {1, 2, 3, 255});
     model.updateCurrentImage(createNSImageFromCGImageInScale(classicPicture, 1));
     const ImageRef before = model.currentImgRef();
     setArguments(0.9);
@@ -241,16 +216,13 @@ TEST_F(PresetControlTest, PreviewLeavesTheModelPictureAloneWhileClassicIsShown) 
 }
 
 TEST_F(PresetControlTest, PreviewLeavesOutPathsShorterThanTwoCharactersAndUnreadableFiles) {
-    model.setGrayscaleImgRef(solidImage(40, 20, kWhite));
+    model.setGrayscaleImgRef(solidPicture(40, 20, kWhite));
     const std::string texture = solidFile(10, 10, QColor(128, 128, 128), "texture.png");
     // A readable picture under a one-character name in the working folder: still no choice.
     solidFile(10, 10, QColor(128, 128, 128), "t");
     const QString oldCurrent = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    QFile text(dir.filePath("notes.jpg"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("not a picture");
-    text.close();
+    ASSERT_TRUE(writeBytes(dir.filePath("notes.jpg"), "not a picture"));
 
     struct Case {
         std::string path;
@@ -281,7 +253,7 @@ TEST_F(PresetControlTest, PreviewWithoutGreyImageChangesNothing) {
 
 TEST_F(PresetControlTest, FullSizeRenderHasExactlyTheRequestedSizeAndLeavesTheEngineAlone) {
     loadPhoto(solidFile(150, 100, QColor(90, 160, 30), "photo.png"));
-    engine.setMbanImgRef(solidImage(10, 10, kWhite));
+    engine.setMbanImgRef(solidPicture(10, 10, kWhite));
     setArguments(0.9, solidFile(10, 10, Qt::gray, "texture.png"), solidFile(10, 10, Qt::blue, "bg.png"));
     engine.addBackgroundAndMask();
     const PresetPictures before = engine.pictures();
@@ -417,7 +389,7 @@ TEST_F(PresetControlTest, FullSizeRenderTurnsThePhotoAndSurvivesItsDeletion) {
 }
 
 TEST_F(PresetControlTest, RendersTakeOneConsistentSetOfArguments) {
-    model.setGrayscaleImgRef(solidImage(60, 30, kWhite));
+    model.setGrayscaleImgRef(solidPicture(60, 30, kWhite));
     model.setImagepath(solidFile(60, 30, Qt::white, "photo.png"));
     const std::string texture = solidFile(10, 10, QColor(128, 128, 128), "texture.png");
     // Either the texture alone or the photo alone; a mix of the two sets shows neither.
@@ -433,7 +405,7 @@ TEST_F(PresetControlTest, RendersTakeOneConsistentSetOfArguments) {
         for (const ImageRef& picture : {saved, engine.pictures().presetImgRef}) {
             ASSERT_TRUE(picture);
             const Pixel centre = picture->pixelAt(30, 15);
-            EXPECT_TRUE(centre == kWhite || centre == (Pixel{128, 128, 128, 255})) << show(centre) << (picture == saved ? " saved" : " preview");
+            EXPECT_TRUE(centre == kWhite || centre == (Pixel{128, 128, 128, 255})) << pixelText(centre) << (picture == saved ? " saved" : " preview");
         }
     }
     done = true;
@@ -448,7 +420,7 @@ TEST_F(PresetControlTest, UnwiredOutletsAnswerNothing) {
     EXPECT_FALSE(bare.createPresetSaveImageInWidth(100, 100));
     // Without a settings panel the preview counts as shown.
     bare.sketchModel = &model;
-    model.setGrayscaleImgRef(solidImage(20, 10, kWhite));
+    model.setGrayscaleImgRef(solidPicture(20, 10, kWhite));
     bare.setArguments({1.0, 0, 1.0, "", ""});
     bare.addBackgroundAndMask();
     EXPECT_TRUE(samePixels(model.currentImgRef(), bare.pictures().presetImgRef));

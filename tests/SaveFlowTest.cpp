@@ -10,6 +10,8 @@
 #include "views/QualityView.h"
 
 #include "TestSupport.h"
+#include "support/Files.h"
+#include "support/Widgets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +19,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -41,52 +42,14 @@ QString writeHalvesPhoto(const QTemporaryDir& dir, int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(qRgb(128, 128, 128));
     QPainter(&img).fillRect(0, 0, w / 2, h, Qt::black);
-    const QString path = dir.filePath("photo.png");
-    EXPECT_TRUE(img.save(path));
-    return path;
+    return savePicture(img, dir.filePath("photo.png"));
 }
 
 const QRgb kGround = qRgb(204, 64, 26);
 
-bool near(QRgb a, QRgb b, int tolerance) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
 std::string colourText(QRgb c) {
     return std::to_string(qRed(c)) + "," + std::to_string(qGreen(c)) + "," + std::to_string(qBlue(c));
 }
-
-void pressKey(QWidget* w, int key, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &release);
-}
-
-// Answers the save panel with `answer` after letting the test work the accessory.
-struct PanelAnswer {
-    int runs = 0;
-    explicit PanelAnswer(std::function<std::string(SavePanel&)> answer) {
-        setSavePanelResponder([this, answer](SavePanel& p) {
-            ++runs;
-            return answer(p);
-        });
-    }
-    ~PanelAnswer() { setSavePanelResponder({}); }
-};
-
-// Records every alert and answers it with `answer`.
-struct Alerts {
-    std::vector<Alert> shown;
-    explicit Alerts(int answer = kAlertDefaultReturn) {
-        setAlertResponder([this, answer](const Alert& a) {
-            shown.push_back(a);
-            return answer;
-        });
-    }
-    ~Alerts() { setAlertResponder({}); }
-};
 
 // Ends the run with a message when a test hangs for a minute instead of stalling everything.
 class Watchdog {
@@ -144,7 +107,7 @@ struct SaveWindow {
     }
     void typeWidth(const char* text) {
         u.tfWidth->selectAll();
-        for (const QChar ch : QString(text)) pressKey(u.tfWidth, ch.unicode(), ch);
+        for (const QChar ch : QString(text)) typeKey(u.tfWidth, ch.unicode(), ch);
     }
 };
 
@@ -159,7 +122,7 @@ TEST(SaveFlow, ClassicSaveWritesEachFormatAtTheChosenSizeInItsColours) {
     };
     for (const Case& c : {Case{0, "jpg", 12}, Case{1, "tiff", 2}, Case{2, "png", 2}}) {
         SCOPED_TRACE(c.type);
-        PanelAnswer panel([&](SavePanel& p) {
+        AnsweredSavePanels panel([&](SavePanel& p) {
             EXPECT_EQ(p.accessoryView(), &w.quality);
             EXPECT_EQ(p.nameFieldStringValue(), std::string("Untitled.") + QualityView::fileType(w.quality.nFormat));
             EXPECT_EQ(w.u.tfWidth->parentWidget(), &w.quality);
@@ -184,9 +147,9 @@ TEST(SaveFlow, ClassicSaveWritesEachFormatAtTheChosenSizeInItsColours) {
         ASSERT_EQ(saved.size(), QSize(240, 160));
         // Away from the stroke where the halves meet: the pen (black) left, the ground right.
         for (QPoint at : {QPoint(30, 80), QPoint(20, 10)})
-            EXPECT_TRUE(near(saved.pixel(at), qRgb(0, 0, 0), c.tolerance)) << colourText(saved.pixel(at));
+            EXPECT_TRUE(nearColour(saved.pixel(at), qRgb(0, 0, 0), c.tolerance)) << colourText(saved.pixel(at));
         for (QPoint at : {QPoint(200, 80), QPoint(230, 150)})
-            EXPECT_TRUE(near(saved.pixel(at), kGround, c.tolerance)) << colourText(saved.pixel(at));
+            EXPECT_TRUE(nearColour(saved.pixel(at), kGround, c.tolerance)) << colourText(saved.pixel(at));
         EXPECT_FALSE(w.u.sketchView->isBusy());
         EXPECT_EQ(w.u.tfWidth->parentWidget(), w.fieldsHome);
         EXPECT_EQ(w.u.tfHeight->parentWidget(), w.fieldsHome);
@@ -197,10 +160,7 @@ TEST(SaveFlow, ClassicSaveWritesEachFormatAtTheChosenSizeInItsColours) {
 // size shows the picture at it, and a save writes the size the fields say; so it stays after
 // the screen changed its factor since the load.
 TEST(SaveFlow, FractionalScaleProposesTheWorkingSizeAndWritesIt) {
-    struct ScreenScale {
-        ScreenScale() { setScreenScaleFactor(1.5); }
-        ~ScreenScale() { setScreenScaleFactor(0); }
-    } screen;
+    const ScreenScale screen(1.5);
     SaveWindow w;
     EXPECT_EQ(w.u.tfWidth->text(), "300");
     EXPECT_EQ(w.u.tfHeight->text(), "200");
@@ -210,7 +170,7 @@ TEST(SaveFlow, FractionalScaleProposesTheWorkingSizeAndWritesIt) {
         SCOPED_TRACE(later);
         setScreenScaleFactor(later);
         for (const char* typed : {"", "100"}) {
-            PanelAnswer panel([&](SavePanel&) {
+            AnsweredSavePanels panel([&](SavePanel&) {
                 EXPECT_EQ(w.u.tfWidth->text(), "300");
                 EXPECT_EQ(w.u.tfHeight->text(), "200");
                 if (*typed) w.typeWidth(typed);
@@ -224,9 +184,7 @@ TEST(SaveFlow, FractionalScaleProposesTheWorkingSizeAndWritesIt) {
 
 TEST(SaveFlow, ExportKeepsStraightColourAndAlpha) {
     // Half-transparent orange, premultiplied in the render.
-    const MutableImageRef render = PixelImage::create(4, 3, PixelLayout::WorkingARGB);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) render->setPixel(x, y, {100, 40, 10, 128});
+    const ImageRef render = solidPicture(4, 3, {100, 40, 10, 128}, PixelLayout::WorkingARGB);
     BaseToolControl control;
     const ImageRef dest = control.createDestImage(render);
     ASSERT_TRUE(dest);
@@ -244,7 +202,7 @@ TEST(SaveFlow, ExportKeepsStraightColourAndAlpha) {
         ASSERT_EQ(saved.size(), QSize(4, 3));
         const QRgb p = saved.pixel(2, 1);
         EXPECT_NEAR(qAlpha(p), 128, 1);
-        EXPECT_TRUE(near(p, qRgb(199, 80, 20), 2)) << format << ": " << colourText(p);
+        EXPECT_TRUE(nearColour(p, qRgb(199, 80, 20), 2)) << format << ": " << colourText(p);
     }
     EXPECT_FALSE(control.createDestImage(nullptr));
     EXPECT_FALSE(control.saveImage(nullptr, dir.filePath("none.png").toStdString()));
@@ -271,8 +229,8 @@ TEST(SaveFlow, WrittenFileEndsWithItsFormatsExtension) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        Alerts question(kAlertDefaultReturn);
-        PanelAnswer panel([&](SavePanel&) {
+        AnsweredAlerts question(kAlertDefaultReturn);
+        AnsweredSavePanels panel([&](SavePanel&) {
             w.chooseFormat(c.format);
             return w.path(c.typed);
         });
@@ -294,7 +252,7 @@ TEST(SaveFlow, PresetEffectRendersThePresetPicture) {
     SaveWindow w;
     w.control.choosePresetModel();
     ASSERT_FALSE(w.u.settingView->isClassicModel());
-    PanelAnswer panel([&](SavePanel&) {
+    AnsweredSavePanels panel([&](SavePanel&) {
         w.chooseFormat(2);
         w.typeWidth("150");
         return w.path("preset");
@@ -311,8 +269,8 @@ TEST(SaveFlow, PresetEffectRendersThePresetPicture) {
             // Compared premultiplied: the frame leaves parts of the preset picture transparent.
             const QRgb p = qPremultiply(saved.pixel(x, y));
             const Pixel e = preset->pixelAt(x, y), k = classic->pixelAt(x, y);
-            unlikePreset += !near(p, qRgba(e.r, e.g, e.b, e.a), 2) || std::abs(qAlpha(p) - e.a) > 1;
-            unlikeClassic += !near(p, qRgba(k.r, k.g, k.b, k.a), 10);
+            unlikePreset += !nearColour(p, qRgba(e.r, e.g, e.b, e.a), 2) || std::abs(qAlpha(p) - e.a) > 1;
+            unlikeClassic += !nearColour(p, qRgba(k.r, k.g, k.b, k.a), 10);
         }
     EXPECT_EQ(unlikePreset, 0);
     EXPECT_GT(unlikeClassic, 1000);
@@ -321,7 +279,7 @@ TEST(SaveFlow, PresetEffectRendersThePresetPicture) {
 TEST(SaveFlow, TurnedPictureIsSavedTurned) {
     SaveWindow w;
     w.control.rotation();
-    PanelAnswer panel([&](SavePanel&) {
+    AnsweredSavePanels panel([&](SavePanel&) {
         EXPECT_EQ(w.u.tfWidth->text(), "200");
         EXPECT_EQ(w.u.tfHeight->text(), "300");
         w.chooseFormat(2);
@@ -331,15 +289,15 @@ TEST(SaveFlow, TurnedPictureIsSavedTurned) {
     const QImage saved(QString::fromStdString(w.path("turned.png")));
     ASSERT_EQ(saved.size(), QSize(200, 300));
     // A quarter turn clockwise puts the black left half on top.
-    EXPECT_TRUE(near(saved.pixel(100, 40), qRgb(0, 0, 0), 2)) << colourText(saved.pixel(100, 40));
-    EXPECT_TRUE(near(saved.pixel(100, 260), kGround, 2)) << colourText(saved.pixel(100, 260));
+    EXPECT_TRUE(nearColour(saved.pixel(100, 40), qRgb(0, 0, 0), 2)) << colourText(saved.pixel(100, 40));
+    EXPECT_TRUE(nearColour(saved.pixel(100, 260), kGround, 2)) << colourText(saved.pixel(100, 260));
 }
 
 TEST(SaveFlow, NextSaveKeepsFormatAndQualityWithTheSizesReset) {
     SaveWindow w;
     {
-        PanelAnswer panel([&](SavePanel&) {
-            pressKey(w.quality.qualityslide, Qt::Key_End);
+        AnsweredSavePanels panel([&](SavePanel&) {
+            typeKey(w.quality.qualityslide, Qt::Key_End);
             w.chooseFormat(1);
             w.typeWidth("100");
             return w.path("first");
@@ -348,7 +306,7 @@ TEST(SaveFlow, NextSaveKeepsFormatAndQualityWithTheSizesReset) {
     }
     EXPECT_EQ(QImage(QString::fromStdString(w.path("first.tiff"))).size(), QSize(100, 66));
     {
-        PanelAnswer panel([&](SavePanel& p) {
+        AnsweredSavePanels panel([&](SavePanel& p) {
             EXPECT_EQ(w.quality.popFormat->currentIndex(), 1);
             EXPECT_EQ(p.requiredFileType(), "tiff");
             EXPECT_TRUE(w.quality.qualityslide->isHidden());
@@ -365,8 +323,8 @@ TEST(SaveFlow, NextSaveKeepsFormatAndQualityWithTheSizesReset) {
         ASSERT_TRUE(w.control.saveToDisk());
     }
     {
-        PanelAnswer panel([&](SavePanel&) {
-            pressKey(w.quality.qualityslide, Qt::Key_Home);
+        AnsweredSavePanels panel([&](SavePanel&) {
+            typeKey(w.quality.qualityslide, Qt::Key_Home);
             EXPECT_EQ(w.quality.nQuality, 0.0f);
             return w.path("least");
         });
@@ -379,7 +337,7 @@ TEST(SaveFlow, CancelWritesNothing) {
     SaveWindow w;
     int clicks = 0;
     QObject::connect(w.u.ibmatrix, &QAbstractButton::clicked, [&] { ++clicks; });
-    PanelAnswer panel([&](SavePanel&) {
+    AnsweredSavePanels panel([&](SavePanel&) {
         w.typeWidth("5000");
         EXPECT_FALSE(w.u.tipText->isHidden());
         return std::string();
@@ -399,20 +357,11 @@ TEST(SaveFlow, CancelWritesNothing) {
 TEST(SaveFlow, FailedWriteKeepsWhatWasThereAndSaysWhere) {
     SaveWindow w;
     const QByteArray precious = "precious bytes";
-    auto writeFile = [&](const QString& path) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(precious);
-    };
-    auto contentOf = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
     ASSERT_TRUE(QDir(w.dir.path()).mkpath("folder.png"));
-    writeFile(w.dir.filePath("folder.png/inside.png"));
-    writeFile(w.dir.filePath("file.png"));
+    ASSERT_TRUE(writeBytes(w.dir.filePath("folder.png/inside.png"), precious));
+    ASSERT_TRUE(writeBytes(w.dir.filePath("file.png"), precious));
     ASSERT_TRUE(QDir(w.dir.path()).mkpath("readonly"));
-    writeFile(w.dir.filePath("readonly/kept.png"));
+    ASSERT_TRUE(writeBytes(w.dir.filePath("readonly/kept.png"), precious));
 
     struct Case {
         const char* target;  // what the user chose
@@ -431,13 +380,13 @@ TEST(SaveFlow, FailedWriteKeepsWhatWasThereAndSaysWhere) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        Alerts alerts;
-        PanelAnswer panel([&](SavePanel&) {
+        AnsweredAlerts alerts;
+        AnsweredSavePanels panel([&](SavePanel&) {
             w.chooseFormat(2);
             return w.path(c.target);
         });
         EXPECT_FALSE(w.control.saveToDisk());
-        EXPECT_EQ(contentOf(w.dir.filePath(c.kept)), precious);
+        EXPECT_EQ(fileBytes(w.dir.filePath(c.kept)), precious);
         ASSERT_EQ(alerts.shown.size(), 1u);
         EXPECT_EQ(alerts.shown[0].messageText, "The picture could not be saved.");
         EXPECT_NE(alerts.shown[0].informativeText.find(c.told), std::string::npos) << alerts.shown[0].informativeText;
@@ -452,8 +401,8 @@ TEST(SaveFlow, FailedWriteKeepsWhatWasThereAndSaysWhere) {
 
 TEST(SaveFlow, SizeWithoutPixelsIsToldNotSaved) {
     SaveWindow w;
-    Alerts alerts;
-    PanelAnswer panel([&](SavePanel&) {
+    AnsweredAlerts alerts;
+    AnsweredSavePanels panel([&](SavePanel&) {
         w.typeWidth("1"); // 1 x 0.67: the height comes to 0
         EXPECT_EQ(w.u.tfHeight->text(), "0");
         return w.path("tiny");
@@ -471,8 +420,8 @@ TEST(SaveFlow, PhotoTooLargeToReadIsToldNotSaved) {
     ASSERT_TRUE(writePngHeader(w.menu.sketchModel.imagepath(), 20000, 14000));
     for (const bool classic : {true, false}) {
         if (!classic) w.control.choosePresetModel();
-        Alerts alerts;
-        PanelAnswer panel([&](SavePanel&) { return w.path("large"); });
+        AnsweredAlerts alerts;
+        AnsweredSavePanels panel([&](SavePanel&) { return w.path("large"); });
         EXPECT_FALSE(w.control.saveToDisk());
         ASSERT_EQ(alerts.shown.size(), 1u);
         EXPECT_EQ(alerts.shown[0].messageText, "The picture could not be saved.");
@@ -484,18 +433,18 @@ TEST(SaveFlow, PhotoTooLargeToReadIsToldNotSaved) {
 
 TEST(SaveFlow, ClosingWithSaveQuitsOnlyAfterTheFileIsWritten) {
     SaveWindow w;
-    Alerts question(kAlertDefaultReturn);
+    AnsweredAlerts question(kAlertDefaultReturn);
     {
-        PanelAnswer panel([](SavePanel&) { return std::string(); });
+        AnsweredSavePanels panel([](SavePanel&) { return std::string(); });
         EXPECT_FALSE(w.menu.mainWindow()->close()) << "a cancelled save keeps the window open";
         EXPECT_TRUE(w.menu.mainWindow()->isVisible());
     }
     {
-        PanelAnswer panel([&](SavePanel&) { return w.path("folder/none"); });
+        AnsweredSavePanels panel([&](SavePanel&) { return w.path("folder/none"); });
         EXPECT_FALSE(w.control.windowShouldClose()) << "a failed save keeps the window open";
     }
     {
-        PanelAnswer panel([&](SavePanel&) { return w.path("closing"); });
+        AnsweredSavePanels panel([&](SavePanel&) { return w.path("closing"); });
         EXPECT_TRUE(w.control.windowShouldClose());
         EXPECT_TRUE(QFileInfo::exists(w.dir.filePath("closing.jpg")));
     }
@@ -514,8 +463,8 @@ TEST(SaveFlow, SaveDuringARenderWaitsForThePassThenRenders) {
     // The pass takes the flag once it holds the render.
     ASSERT_TRUE(waitUntil([&] { return !engine.isPensize; }));
 
-    Alerts question(kAlertDefaultReturn);
-    PanelAnswer panel([&](SavePanel&) {
+    AnsweredAlerts question(kAlertDefaultReturn);
+    AnsweredSavePanels panel([&](SavePanel&) {
         EXPECT_TRUE(engine.workerIsRunning());
         erosion.unlock();
         return w.path("during");
@@ -537,7 +486,7 @@ TEST(SaveFlow, TypingInAFieldOutsideTheWindowHidesTheTip) {
     QApplication::setActiveWindow(&other);
     name->setFocus();
     ASSERT_TRUE(waitUntil([&] { return name->hasFocus(); }));
-    pressKey(name, Qt::Key_A, "a");
+    typeKey(name, Qt::Key_A, "a");
     EXPECT_EQ(name->text(), "a");
     EXPECT_TRUE(w.u.tipText->isHidden());
 }

@@ -5,7 +5,7 @@
 #include "Control/PresetControl.h"
 #include "Model/SketchImageModel.h"
 
-#include "TestSupport.h"
+#include "support/Files.h"
 
 #include <QFile>
 #include <QImage>
@@ -28,9 +28,7 @@ const std::string& panorama(const char* format) {
         QImage image(kPanoramaWidth, kPanoramaHeight, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter(&image).fillRect(kPanoramaWidth * 2 / 5, 0, kPanoramaWidth / 5, kPanoramaHeight, Qt::black);
-        const QString file = dir.filePath(QString("panorama.") + format);
-        EXPECT_TRUE(image.save(file, format));
-        path = file.toStdString();
+        path = savePicture(image, dir.filePath(QString("panorama.") + format), format).toStdString();
     }
     return path;
 }
@@ -103,9 +101,7 @@ INSTANTIATE_TEST_SUITE_P(SaveLargePhoto, PanoramaSave,
 TEST(SaveLargePhoto, UndecodablePhotoGivesNoPicture) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("photo.png").toStdString();
-    QImage small(40, 30, QImage::Format_RGB32);
-    small.fill(Qt::gray);
-    ASSERT_TRUE(small.save(QString::fromStdString(path)));
+    writeSolidPicture(QString::fromStdString(path), Qt::gray, {40, 30});
     Engines e(path);
     ASSERT_TRUE(e.model.grayscaleImgRef());
     ASSERT_TRUE(writePngHeader(path, 20000, 14000)); // beyond what the reader decodes

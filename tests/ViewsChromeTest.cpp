@@ -16,12 +16,11 @@
 #include "views/PresetView.h"
 
 #include "TestSupport.h"
+#include "support/Widgets.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -241,25 +240,17 @@ TEST(ViewsChrome, BackgroundWellBecomesTheOnlyActiveWell) {
     EXPECT_EQ(ColorPanel::shared().color(), background.color());
     EXPECT_TRUE(ColorPanel::shared().isVisible());
     // A click on the active well keeps it active.
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&background, &press);
-    QApplication::sendEvent(&background, &release);
+    mouseClick(&background, {2, 2});
     EXPECT_TRUE(background.isActive());
     ColorPanel::shared().orderOut();
     background.deactivate();
 }
 
 TEST(ViewsChrome, StorePageOpensInTheBrowser) {
-    std::vector<std::string> opened;
-    setOpenURLHandler([&](const std::string& a) {
-        opened.push_back(a);
-        return true;
-    });
+    const OpenedURLs urls;
     UntitledAppDelegate delegate;
     delegate.review_app();
-    setOpenURLHandler({});
-    EXPECT_EQ(opened, std::vector<std::string>{UntitledAppDelegate::kStoreAddress});
+    EXPECT_EQ(urls.addresses, std::vector<std::string>{UntitledAppDelegate::kStoreAddress});
 }
 
 TEST(ViewsChrome, FloatSliderRangeAndActions) {

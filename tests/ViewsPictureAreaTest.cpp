@@ -11,16 +11,14 @@
 #include "views/SketchImageView.h"
 
 #include "TestSupport.h"
+#include "support/Widgets.h"
 
-#include <QApplication>
 #include <QColor>
 #include <QLabel>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,22 +26,6 @@ namespace {
 // A window with a scroll view whose content area is exactly cw x ch (no frame, no scroll bars
 // taking room), the document view with the picture view and the spinner, and the corner piece
 // beside the scroll view, wired as the interface description wires them.
-// The alerts shown while it lives: a dropped path that holds no photo is told, never shown in a
-// box that would wait for a click.
-struct ToldAlerts {
-    std::vector<std::string> told;
-    ToldAlerts() {
-        setAlertResponder([this](const Alert& a) {
-            told.push_back(a.informativeText);
-            return kAlertDefaultReturn;
-        });
-    }
-    ~ToldAlerts() { setAlertResponder({}); }
-    bool toldAbout(const QString& path) const {
-        return told.size() == 1 && told.front().find(path.toStdString()) != std::string::npos;
-    }
-};
-
 struct PictureArea {
     QWidget window;
     QScrollArea* scroll = nullptr;
@@ -81,26 +63,6 @@ struct PictureArea {
         window.show();
         waitUntil([&] { return scroll->viewport()->width() == int(cw); });
     }
-};
-
-std::unique_ptr<QMimeData> filesDrag(const std::vector<QString>& paths) {
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
-    data->setUrls(urls);
-    return data;
-}
-
-// Counts the open panels a double click brings up; each is cancelled.
-struct OpenPanelCounter {
-    int count = 0;
-    OpenPanelCounter() {
-        setOpenPanelResponder([this](const OpenPanelSettings&) {
-            ++count;
-            return std::vector<std::string>{};
-        });
-    }
-    ~OpenPanelCounter() { setOpenPanelResponder({}); }
 };
 
 } // namespace
@@ -231,7 +193,7 @@ TEST(ViewsPictureArea, DropRules) {
         const char* what;
         bool busy;
         unsigned source;
-        std::vector<QString> files; // none: a drag without file names
+        std::vector<std::string> files; // none: a drag without file names
         bool color;
         unsigned offered;
         bool taken;
@@ -251,20 +213,21 @@ TEST(ViewsPictureArea, DropRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto data = std::make_unique<QMimeData>();
-        if (!c.files.empty()) data = filesDrag(c.files);
+        if (!c.files.empty()) data = fileDrag(c.files);
         if (c.color) data->setColorData(QColor(Qt::red));
         EXPECT_EQ(offeredDragOperation(c.busy, c.source, data.get()), c.offered);
         SketchImageModel model;
         BaseToolControl ctrl;
         ctrl.setSketchModel(&model);
         model.setImagepath("/before.jpg");
-        ToldAlerts alerts;
+        // A dropped path that holds no photo is told, never shown in a box that would wait.
+        const AnsweredAlerts alerts;
         EXPECT_EQ(takeDroppedPhoto(c.busy, data.get(), &ctrl), c.taken);
         // A photo dropped is loaded; these name no file, so the load is told to have failed.
         if (c.taken) {
             EXPECT_TRUE(alerts.toldAbout(c.files.front()));
         } else {
-            EXPECT_TRUE(alerts.told.empty());
+            EXPECT_TRUE(alerts.shown.empty());
             EXPECT_EQ(model.imagepath(), "/before.jpg");
         }
     }
@@ -277,14 +240,11 @@ TEST(ViewsPictureArea, BothViewsTakeADropAndRefuseItWhileBusy) {
             SCOPED_TRACE(testing::Message() << target->metaObject()->className() << (busy ? " busy" : ""));
             busy ? area.spinner->start() : area.spinner->stop();
             area.model.setImagepath("");
-            ToldAlerts alerts;
-            auto data = filesDrag({"/nowhere/Photo.JPG"});
-            QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &enter);
-            EXPECT_EQ(enter.isAccepted(), !busy);
-            QDropEvent drop(QPointF(1, 1), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &drop);
-            EXPECT_EQ(drop.isAccepted(), !busy);
+            const AnsweredAlerts alerts;
+            const DropAnswer answer =
+                dropOn(target, fileDrag({"/nowhere/Photo.JPG"}).get(), {1, 1}, Qt::CopyAction | Qt::MoveAction);
+            EXPECT_EQ(answer.entered, !busy);
+            EXPECT_EQ(answer.dropped, !busy);
             // Taken, the drop is loaded: nothing is there, which is told.
             EXPECT_EQ(alerts.toldAbout("/nowhere/Photo.JPG"), !busy);
             EXPECT_EQ(area.model.imagepath(), "");
@@ -294,22 +254,21 @@ TEST(ViewsPictureArea, BothViewsTakeADropAndRefuseItWhileBusy) {
 
 TEST(ViewsPictureArea, DoubleClickOpensAPhotoUnlessBusy) {
     PictureArea area;
-    OpenPanelCounter panels;
+    // Each panel is cancelled.
+    const AnsweredOpenPanels panels;
     for (int clicks : {1, 3}) area.picture->mouseDown(clicks);
-    EXPECT_EQ(panels.count, 0);
+    EXPECT_EQ(panels.shown, 0);
     area.picture->mouseDown(2);
-    EXPECT_EQ(panels.count, 1);
+    EXPECT_EQ(panels.shown, 1);
     // A double click on the backdrop beside the picture counts the same.
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-    QApplication::sendEvent(area.doc, &dbl);
-    EXPECT_EQ(panels.count, 2);
+    sendMouse(area.doc, QEvent::MouseButtonDblClick, {2, 2});
+    EXPECT_EQ(panels.shown, 2);
     // The cancelled panel leaves the spinner hidden, so the area is not busy.
     EXPECT_FALSE(area.picture->isBusy());
     area.spinner->start();
     area.picture->mouseDown(2);
     area.doc->mouseDown(2);
-    EXPECT_EQ(panels.count, 2);
+    EXPECT_EQ(panels.shown, 2);
 }
 
 // Only the primary button's double click opens the open panel, on the picture and on the
@@ -323,10 +282,10 @@ TEST(ViewsPictureArea, OnlyThePrimaryButtonsDoubleClickOpens) {
     } cases[] = {{Qt::LeftButton, 1}, {Qt::RightButton, 0}, {Qt::MiddleButton, 0}};
     for (QWidget* target : {static_cast<QWidget*>(area.picture), static_cast<QWidget*>(area.doc)})
         for (const auto& c : cases) {
-            OpenPanelCounter panels;
+            const AnsweredOpenPanels panels;
             // Inside the picture, or on the backdrop below it.
             QTest::mouseDClick(target, c.button, Qt::NoModifier, target == area.doc ? QPoint(300, 300) : QPoint(50, 50));
-            EXPECT_EQ(panels.count, c.opens) << target->metaObject()->className() << " button " << int(c.button);
+            EXPECT_EQ(panels.shown, c.opens) << target->metaObject()->className() << " button " << int(c.button);
         }
 }
 
@@ -334,9 +293,7 @@ TEST(ViewsPictureArea, PressAndHoldShowsThePhotoOnlyWhenOneIsLoaded) {
     PictureArea area;
     ShowOriginView button(&area.window);
     button.sketchView = area.picture;
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&button, &press);
+    sendMouse(&button, QEvent::MouseButtonPress, {1, 1});
     EXPECT_EQ(area.picture->image(), nullptr);
 
     const auto origin = DisplayImage::create({4, 3}, 1.0);
@@ -346,7 +303,7 @@ TEST(ViewsPictureArea, PressAndHoldShowsThePhotoOnlyWhenOneIsLoaded) {
     area.model.setCurrentImage(current);
     area.picture->setImageView();
     EXPECT_EQ(area.picture->image(), current);
-    QApplication::sendEvent(&button, &press);
+    sendMouse(&button, QEvent::MouseButtonPress, {1, 1});
     EXPECT_EQ(area.picture->image(), origin);
     EXPECT_TRUE(button.isDown());
 }

@@ -14,13 +14,14 @@
 #include "views/PresetBgBrowserView.h"
 
 #include "TestSupport.h"
+#include "support/Files.h"
+#include "support/MainWindow.h"
+#include "support/Widgets.h"
 
-#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QKeySequence>
 #include <QMainWindow>
-#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -29,51 +30,33 @@
 
 namespace {
 
-// A photo file of the given size, made for the test.
-QString writePhoto(const QTemporaryDir& dir, const char* name, int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 128));
-    const QString path = dir.filePath(name);
-    EXPECT_TRUE(img.save(path));
-    return path;
+// A smooth photo file of the given size; the format follows the name.
+QString writeGradientPhoto(const QTemporaryDir& dir, const char* name, int w, int h) {
+    return savePicture(gradientPicture(w, h), dir.filePath(name));
 }
 
-// Answers every save question with `answer` and counts them.
-struct AlertAnswers {
-    int asked = 0;
-    explicit AlertAnswers(int answer) {
-        setAlertResponder([this, answer](const Alert& a) {
-            ++asked;
-            EXPECT_EQ(a.messageText, "Would you like to save the changes made to the image?");
-            return answer;
-        });
-    }
-    ~AlertAnswers() { setAlertResponder({}); }
+// Answers every alert with `answer`; each must be the save question.
+struct SaveQuestions : AnsweredAlerts {
+    explicit SaveQuestions(int answer)
+        : AnsweredAlerts(std::function<int(const Alert&)>([answer](const Alert& a) {
+              EXPECT_EQ(a.messageText, "Would you like to save the changes made to the image?");
+              return answer;
+          })) {}
+    int asked() const { return int(shown.size()); }
 };
 
+// Answers the open panel with `paths`, checking what it offers.
 struct OpenPanelAnswer {
-    std::vector<std::string> answer;
     bool spinnerShownWhileOpen = false;
-    explicit OpenPanelAnswer(std::vector<std::string> paths, const Spinner* spinner = nullptr) : answer(std::move(paths)) {
-        setOpenPanelResponder([this, spinner](const OpenPanelSettings& s) {
-            // In the order the open panel's filter shows them.
-            EXPECT_EQ(s.fileTypes, (std::vector<std::string>{"jpg", "jpeg", "png", "tif", "tiff", "bmp", "gif"}));
-            EXPECT_FALSE(s.allowsMultipleSelection);
-            spinnerShownWhileOpen = spinner && !spinner->isHidden();
-            return answer;
-        });
-    }
-    ~OpenPanelAnswer() { setOpenPanelResponder({}); }
-};
-
-struct LoadedWindow {
-    MainMenu menu;
-    Ui::MainWindow& u = menu.ui();
-    LoadedWindow() {
-        menu.mainWindow()->show();
-        waitUntil([&] { return u.scrollView->viewport()->width() > 0 && menu.mainWindow()->isVisible(); });
-    }
+    AnsweredOpenPanels panels;
+    explicit OpenPanelAnswer(std::vector<std::string> paths, const Spinner* spinner = nullptr)
+        : panels([this, paths = std::move(paths), spinner](const OpenPanelSettings& s) {
+              // In the order the open panel's filter shows them.
+              EXPECT_EQ(s.fileTypes, (std::vector<std::string>{"jpg", "jpeg", "png", "tif", "tiff", "bmp", "gif"}));
+              EXPECT_FALSE(s.allowsMultipleSelection);
+              spinnerShownWhileOpen = spinner && !spinner->isHidden();
+              return paths;
+          }) {}
 };
 
 } // namespace
@@ -103,7 +86,7 @@ TEST(WindowController, ZoomLimits) {
 }
 
 TEST(WindowController, ToolsDoNothingWithoutAPhoto) {
-    LoadedWindow w;
+    ShownWindow w;
     setFrame(w.u.sketchView, {0, 0, 300, 200});
     const Rect before = frame(w.u.sketchView);
     BaseToolControl& c = w.menu.baseToolControl;
@@ -118,14 +101,14 @@ TEST(WindowController, ToolsDoNothingWithoutAPhoto) {
 
 TEST(WindowController, LoadingAPhotoShowsItFittedWithTheClassicPanel) {
     QTemporaryDir dir;
-    const QString path = writePhoto(dir, "photo.jpg", 800, 600);
-    LoadedWindow w;
+    const QString path = writeGradientPhoto(dir, "photo.jpg", 800, 600);
+    ShownWindow w;
     w.u.settingView->setPresetModel();
     OpenPanelAnswer panel({path.toStdString()}, w.u.progress);
-    AlertAnswers questions(kAlertOtherReturn);
+    SaveQuestions questions(kAlertOtherReturn);
     w.menu.baseToolControl.loadImage();
 
-    EXPECT_EQ(questions.asked, 0) << "no unsaved changes, no question";
+    EXPECT_EQ(questions.asked(), 0) << "no unsaved changes, no question";
     EXPECT_TRUE(panel.spinnerShownWhileOpen);
     EXPECT_EQ(w.u.tfWidth->text(), "800");
     EXPECT_EQ(w.u.tfHeight->text(), "600");
@@ -149,8 +132,9 @@ TEST(WindowController, LoadingAPhotoShowsItFittedWithTheClassicPanel) {
 
     // Four quarter turns: the count is 4, the frame as it was; the size fields follow each turn.
     // Rotating waits for the first render, as the disabled rotate button makes the user wait:
-    // a pass begun before a turn hands over an unturned picture.
-    ASSERT_TRUE(waitUntil([&] { return !w.u.sketchView->isBusy(); }, 30000));
+    // a pass begun before a turn hands over an unturned picture. The busy state can end while the
+    // classic worker still runs, and a picture it hands over then lags a turn behind.
+    ASSERT_TRUE(waitUntil([&] { return !w.u.sketchView->isBusy() && !w.menu.effectCtl.workerIsRunning(); }, 30000));
     const Rect start = frame(w.u.sketchView);
     for (int turn = 1; turn <= 4; ++turn) {
         w.menu.baseToolControl.rotation();
@@ -162,7 +146,7 @@ TEST(WindowController, LoadingAPhotoShowsItFittedWithTheClassicPanel) {
 }
 
 TEST(WindowController, CancelledOpenPanelHidesTheSpinnerAndKeepsThePhoto) {
-    LoadedWindow w;
+    ShownWindow w;
     OpenPanelAnswer panel({}, w.u.progress);
     w.menu.sketchModel.setImagepath("/kept.jpg");
     w.menu.baseToolControl.loadImage();
@@ -173,55 +157,41 @@ TEST(WindowController, CancelledOpenPanelHidesTheSpinnerAndKeepsThePhoto) {
 
 TEST(WindowController, FileWithoutAPictureIsToldAndLeavesTheAreaReadyForAnotherPhoto) {
     QTemporaryDir dir;
-    QFile junk(dir.filePath("broken.jpg"));
-    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-    junk.write("not a picture");
-    junk.close();
-    LoadedWindow w;
+    const QString junk = dir.filePath("broken.jpg");
+    ASSERT_TRUE(writeBytes(junk, "not a picture"));
+    ShownWindow w;
     const QString fieldBefore = w.u.tfWidth->text();
     std::vector<Alert> told;
-    setAlertResponder([&](const Alert& a) {
-        told.push_back(a);
-        return kAlertDefaultReturn;
-    });
     {
-        OpenPanelAnswer panel({junk.fileName().toStdString()});
+        AnsweredAlerts alerts;
+        OpenPanelAnswer panel({junk.toStdString()});
         w.menu.baseToolControl.loadImage();
+        told = alerts.shown;
     }
-    setAlertResponder({});
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].messageText, "The photo could not be opened.");
     EXPECT_EQ(told[0].informativeText,
-              "\"" + junk.fileName().toStdString() + "\" is not a picture file this application can read.");
+              "\"" + junk.toStdString() + "\" is not a picture file this application can read.");
     EXPECT_EQ(w.menu.sketchModel.originImgRef(), nullptr);
     EXPECT_EQ(w.menu.sketchModel.imagepath(), "");
     EXPECT_EQ(w.u.tfWidth->text(), fieldBefore);
     EXPECT_TRUE(w.u.settingView->isHidden());
     // The spinner shown for the open panel stops, so drops and double clicks work again.
     EXPECT_TRUE(w.u.progress->isHidden());
-    const QString photo = writePhoto(dir, "next.PNG", 40, 30);
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(photo)});
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.u.scrollDocView, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QApplication::sendEvent(w.u.scrollDocView, &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    const QString photo = writeGradientPhoto(dir, "next.PNG", 40, 30);
+    const DropAnswer dropped = dropOn(w.u.scrollDocView, fileDrag({photo.toStdString()}).get());
+    EXPECT_TRUE(dropped.entered);
+    EXPECT_TRUE(dropped.dropped);
     EXPECT_EQ(imageWidth(w.menu.sketchModel.currentImgRef()), 40);
 }
 
 TEST(WindowController, ScriptedScreenshotEndsTheRunWithoutTheCloseQuestion) {
     QTemporaryDir dir;
-    const QString photo = writePhoto(dir, "photo.jpg", 320, 240);
+    const QString photo = writeGradientPhoto(dir, "photo.jpg", 320, 240);
     const QString shot = dir.filePath("shot.png");
-    LoadedWindow w;
-    int asked = 0;
+    ShownWindow w;
     // Cancel: a close that asked would keep the window, and the run, going.
-    setAlertResponder([&](const Alert&) {
-        ++asked;
-        return kAlertOtherReturn;
-    });
+    AnsweredAlerts questions(kAlertOtherReturn);
     qputenv("DRAWLIGHT_DROP", QFile::encodeName(photo));
     qputenv("DRAWLIGHT_SCREENSHOT", QFile::encodeName(shot));
     qputenv("DRAWLIGHT_SCREENSHOT_DELAY", "600");
@@ -233,71 +203,61 @@ TEST(WindowController, ScriptedScreenshotEndsTheRunWithoutTheCloseQuestion) {
     QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     deadline.start(10000);
     const int status = QApplication::exec();
-    setAlertResponder({});
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(questions.shown.empty());
     EXPECT_TRUE(w.menu.sketchModel.originImgRef()) << "the photo was dropped first";
     EXPECT_FALSE(QImage(shot).isNull());
 }
 
 TEST(WindowController, OpeningWithUnsavedPresetChangesAsksFirst) {
-    LoadedWindow w;
+    ShownWindow w;
     w.menu.presetCtrl.isUpdatePresetImage = true;
     for (auto [answer, panels] : {std::pair{kAlertOtherReturn, 0}, {kAlertAlternateReturn, 1}, {kAlertDefaultReturn, 1}}) {
-        AlertAnswers questions(answer);
-        int opened = 0;
-        setOpenPanelResponder([&](const OpenPanelSettings&) {
-            ++opened;
-            return std::vector<std::string>{};
-        });
+        SaveQuestions questions(answer);
+        AnsweredOpenPanels cancelled;
         w.menu.baseToolControl.loadImage();
-        setOpenPanelResponder({});
-        EXPECT_EQ(questions.asked, 1);
-        EXPECT_EQ(opened, panels) << answer;
+        EXPECT_EQ(questions.asked(), 1);
+        EXPECT_EQ(cancelled.shown, panels) << answer;
         EXPECT_TRUE(w.u.progress->isHidden());
     }
 }
 
 TEST(WindowController, ClosingAsksOnlyWithAPhoto) {
-    LoadedWindow w;
+    ShownWindow w;
     {
-        AlertAnswers questions(kAlertOtherReturn);
+        SaveQuestions questions(kAlertOtherReturn);
         EXPECT_TRUE(w.menu.baseToolControl.windowShouldClose());
-        EXPECT_EQ(questions.asked, 0);
+        EXPECT_EQ(questions.asked(), 0);
     }
     w.menu.sketchModel.setOriginImgRef(PixelImage::create(4, 4, PixelLayout::Native));
     {
-        AlertAnswers questions(kAlertOtherReturn);
+        SaveQuestions questions(kAlertOtherReturn);
         EXPECT_FALSE(w.menu.mainWindow()->close()) << "Cancel keeps the window open";
         EXPECT_TRUE(w.menu.mainWindow()->isVisible());
-        EXPECT_EQ(questions.asked, 1);
+        EXPECT_EQ(questions.asked(), 1);
     }
     for (auto [answer, closes] : {std::pair{kAlertAlternateReturn, true}, {kAlertDefaultReturn, false}}) {
-        AlertAnswers questions(answer);
+        SaveQuestions questions(answer);
         // "Save" with no current picture writes nothing, so the window stays open.
         EXPECT_EQ(w.menu.baseToolControl.windowShouldClose(), closes);
-        EXPECT_EQ(questions.asked, 1);
+        EXPECT_EQ(questions.asked(), 1);
     }
 }
 
 TEST(WindowController, HelpAndProductPagesOpenFixedAddresses) {
-    std::vector<std::string> opened;
-    setOpenURLHandler([&](const std::string& a) {
-        opened.push_back(a);
-        return true;
-    });
-    LoadedWindow w;
+    OpenedURLs urls;
+    ShownWindow w;
     for (QAction* a : {w.u.actionHelp, w.u.actionVornel, w.u.actionSelvane, w.u.actionTindrel, w.u.actionMarrowen,
                        w.u.actionReview})
         a->trigger();
-    setOpenURLHandler({});
+    const std::vector<std::string>& opened = urls.addresses;
     ASSERT_EQ(opened.size(), 6u);
     EXPECT_EQ(std::set<std::string>(opened.begin(), opened.end()).size(), 6u);
     for (const std::string& a : opened) EXPECT_EQ(a.rfind("https://", 0), 0u) << a;
 }
 
 TEST(WindowMainMenu, DescriptionMakesTheWindowAsTheViewsExpectIt) {
-    LoadedWindow w;
+    ShownWindow w;
     EXPECT_EQ(frame(w.u.toolStrip), (Rect{0, 0, 1035, 80}));
     EXPECT_TRUE(w.u.settingView->isHidden());
     EXPECT_FALSE(w.u.settingView->isClassicModel());
@@ -338,13 +298,13 @@ TEST(WindowMainMenu, DescriptionMakesTheWindowAsTheViewsExpectIt) {
 // and a turn leave the user's choices in them as they were.
 TEST(WindowMainMenu, PresetEngineHoldsThePresetBrowsersAndSendsThemNothing) {
     QTemporaryDir dir;
-    LoadedWindow w;
+    ShownWindow w;
     MainMenu& m = w.menu;
     EXPECT_EQ(m.presetCtrl.maskbrowserCtl, &m.maskBrowserCtl);
     EXPECT_EQ(m.presetCtrl.presetBgBrowserCtl, &m.presetBgBrowserCtl);
 
     ASSERT_TRUE(waitUntil([&] { return m.maskBrowserCtl._images.size() >= 2 && m.presetBgBrowserCtl._images.size() >= 2; }));
-    OpenPanelAnswer panel({writePhoto(dir, "photo.png", 60, 40).toStdString()});
+    OpenPanelAnswer panel({writeGradientPhoto(dir, "photo.png", 60, 40).toStdString()});
     m.baseToolControl.loadImage();
     auto idle = [&] { return !w.u.sketchView->isBusy() && m.presetCtrl.pictures().presetImgRef; };
     ASSERT_TRUE(waitUntil(idle));
@@ -364,7 +324,7 @@ TEST(WindowMainMenu, PresetEngineHoldsThePresetBrowsersAndSendsThemNothing) {
 }
 
 TEST(WindowMainMenu, ModeButtonsSwitchAndEnginesDisableTheSixMenuItems) {
-    LoadedWindow w;
+    ShownWindow w;
     w.u.presetBtn->click();
     EXPECT_FALSE(w.u.settingView->isClassicModel());
     w.u.classicBtn->click();
@@ -378,7 +338,7 @@ TEST(WindowMainMenu, ModeButtonsSwitchAndEnginesDisableTheSixMenuItems) {
 }
 
 TEST(WindowMainMenu, PartsFollowAResizedWindow) {
-    LoadedWindow w;
+    ShownWindow w;
     QWidget* window = w.menu.mainWindow();
     window->resize(1300, 900);
     ASSERT_TRUE(waitUntil([&] { return w.u.centralwidget->width() == 1300; }));

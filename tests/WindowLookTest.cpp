@@ -5,7 +5,7 @@
 #include "ui_MainMenu.h"
 #include "views/MainMenu.h"
 
-#include "TestSupport.h"
+#include "support/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,18 +45,9 @@ QImage grab(QWidget* w) {
     return w->parentWidget()->grab(w->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-struct Window {
-    MainMenu menu;
-    Ui::MainWindow& u = menu.ui();
-    Window() {
-        menu.mainWindow()->show();
-        EXPECT_TRUE(waitUntil([&] { return menu.mainWindow()->isVisible() && u.toolStrip->width() > 0; }));
-    }
-};
-
 // Every tool button as it is, under the mouse, and disabled while a render runs.
 TEST(WindowLook, ToolButtonsStayReadableUnderTheMouseAndLookDisabledWhenOff) {
-    Window w;
+    ShownWindow w;
     BaseToolView& strip = *w.u.toolStrip;
     for (QAbstractButton* b : {strip.load, strip.zoomin, strip.zoomout, strip.fittoscreen, strip.actualsize,
                                strip.rotation, strip.showOrigin, strip.save}) {
@@ -85,7 +76,7 @@ TEST(WindowLook, ToolButtonsStayReadableUnderTheMouseAndLookDisabledWhenOff) {
 // Before the first photo the settings panel is hidden, and its side of the window shows the
 // panel's own backdrop.
 TEST(WindowLook, SettingsSideBeforeTheFirstPhotoShowsThePanelsBackdrop) {
-    Window w;
+    ShownWindow w;
     ASSERT_TRUE(w.u.settingView->isHidden());
     const QRect side = w.u.settingView->geometry();
     const QImage shown = w.u.centralwidget->grab(side).toImage().convertToFormat(QImage::Format_RGB32);

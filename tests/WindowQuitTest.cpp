@@ -3,21 +3,20 @@
 // view at all. Under AddressSanitizer a view used after it went is reported; without it the
 // test still drives the road to the end. (Not among the ThreadSanitizer tests: Qt, which that
 // tree does not instrument, converts and paints a photo this large on threads of its own.)
-#include "EngineFakes.h"
-
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/FloatSlider.h"
 #include "ui_MainMenu.h"
 #include "views/MainMenu.h"
 
+#include "TestSupport.h"
+#include "support/Files.h"
+#include "support/Widgets.h"
+
 #include <QMainWindow>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace {
-
-struct DontSave {
-    DontSave() { setAlertResponder([](const Alert&) { return kAlertAlternateReturn; }); }
-    ~DontSave() { setAlertResponder({}); }
-};
 
 // A slider moved just before quitting, as the user does it.
 void nudge(FloatSlider* slider) { slider->setValue(slider->value() > slider->minimum() ? slider->minimum() : slider->maximum()); }
@@ -42,7 +41,7 @@ TEST(WindowQuit, InterfaceGoesWhileEachEngineRenders) {
         }
         ASSERT_TRUE(u.sketchView->isBusy()) << "a worker renders";
         {
-            DontSave answer;
+            const AnsweredAlerts dontSave(kAlertAlternateReturn);
             menu->mainWindow()->close();
         }
         menu.reset();

@@ -17,13 +17,12 @@
 
 #include "PictureFileFixtures.h"
 #include "TestSupport.h"
+#include "support/Files.h"
+#include "support/MainWindow.h"
+#include "support/Widgets.h"
 
-#include <QApplication>
-#include <QDropEvent>
-#include <QFile>
 #include <QImage>
 #include <QMainWindow>
-#include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -38,17 +37,11 @@ QString writeLandscape(const QTemporaryDir& dir) {
     p.fillRect(0, 300, 640, 180, QColor(70, 110, 50));
     p.fillRect(250, 200, 140, 140, QColor(190, 60, 40));
     p.end();
-    const QString path = dir.filePath("landscape.jpg");
-    EXPECT_TRUE(img.save(path, "JPEG", 92));
-    return path;
+    return savePicture(img, dir.filePath("landscape.jpg"), "JPEG", 92);
 }
 
-struct Window {
-    MainMenu menu;
-    Ui::MainWindow& u = menu.ui();
+struct Window : ShownWindow {
     Window() {
-        menu.mainWindow()->show();
-        waitUntil([&] { return u.scrollView->viewport()->width() > 0 && menu.mainWindow()->isVisible(); });
         // The built-in backgrounds and textures are listed before the user drops a photo.
         waitUntil([&] {
             return !menu.classicBgBrowserCtl._images.empty() && !menu.maskBrowserCtl._images.empty() &&
@@ -57,14 +50,9 @@ struct Window {
     }
     bool idle() const { return u.progress->isHidden() && u.load->isEnabled() && u.actionOpen->isEnabled(); }
     void drop(const QString& path) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(u.scrollDocView, &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(u.scrollDocView, &drop);
-        ASSERT_TRUE(drop.isAccepted());
+        const DropAnswer answer = dropOn(u.scrollDocView, fileDrag({path.toStdString()}).get());
+        ASSERT_TRUE(answer.entered);
+        ASSERT_TRUE(answer.dropped);
     }
 };
 
@@ -148,14 +136,9 @@ TEST(WindowRoadOfAPhoto, DropRenderSwitchTurnFlipZoomAndClose) {
     EXPECT_NEAR(frame(w.u.sketchView).width, fitted.width, 1.0);
 
     // Closing with a photo asks; Cancel keeps the window.
-    int asked = 0;
-    setAlertResponder([&](const Alert&) {
-        ++asked;
-        return kAlertOtherReturn;
-    });
+    AnsweredAlerts questions(kAlertOtherReturn);
     EXPECT_FALSE(w.menu.mainWindow()->close());
-    setAlertResponder({});
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(questions.shown.size(), 1u);
     EXPECT_TRUE(w.menu.mainWindow()->isVisible());
 }
 
@@ -182,37 +165,32 @@ TEST(WindowRoadOfAPhoto, APhotoThatCannotBeReadIsToldAndTheOpenOneStays) {
     ASSERT_EQ(sketch->width(), 480);
     const QString widthField = w.u.tfWidth->text();
 
-    QFile text(dir.filePath("notes.jpg"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("this is not a photo");
-    text.close();
-    QFile whole(good);
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    const QByteArray bytes = whole.readAll();
-    QFile cut(dir.filePath("cut.jpg"));
-    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-    cut.write(bytes.left(bytes.size() / 2));
-    cut.close();
+    const QString text = dir.filePath("notes.jpg");
+    ASSERT_TRUE(writeBytes(text, "this is not a photo"));
+    const QByteArray bytes = fileBytes(good);
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString cut = dir.filePath("cut.jpg");
+    ASSERT_TRUE(writeBytes(cut, bytes.left(bytes.size() / 2)));
     Fifos fifos;
     const QString pipe = QString::fromStdString(fifos.make(dir.filePath("pipe.jpg").toStdString()));
 
     std::vector<Alert> told;
     int saveQuestions = 0;
-    setAlertResponder([&](const Alert& a) {
+    const AnsweredAlerts alerts(std::function<int(const Alert&)>([&](const Alert& a) {
         if (a.messageText == "Would you like to save the changes made to the image?") {
             ++saveQuestions;
             return kAlertAlternateReturn; // Don't Save
         }
         told.push_back(a);
         return kAlertDefaultReturn;
-    });
+    }));
     const struct {
         QString path;
         bool dropped; // else chosen in the open panel
         std::string reason;
     } cases[] = {
-        {text.fileName(), true, "is not a picture file this application can read."},
-        {cut.fileName(), false, "is incomplete or damaged."},
+        {text, true, "is not a picture file this application can read."},
+        {cut, false, "is incomplete or damaged."},
         {pipe, true, "is not a picture file this application can read."},
         {dir.filePath("gone.jpg"), false, "cannot be opened."},
     };
@@ -222,9 +200,8 @@ TEST(WindowRoadOfAPhoto, APhotoThatCannotBeReadIsToldAndTheOpenOneStays) {
         if (c.dropped) {
             w.drop(c.path);
         } else {
-            setOpenPanelResponder([&](const OpenPanelSettings&) { return std::vector<std::string>{c.path.toStdString()}; });
+            const AnsweredOpenPanels panel({c.path.toStdString()});
             w.menu.baseToolControl.loadImage();
-            setOpenPanelResponder({});
         }
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].messageText, "The photo could not be opened.");
@@ -245,18 +222,19 @@ TEST(WindowRoadOfAPhoto, APhotoThatCannotBeReadIsToldAndTheOpenOneStays) {
         EXPECT_EQ(shown(w)->pixelAt(x, y), sketch->pixelAt(x, y)) << x << "," << y;
 
     // The unsaved changes are still there: another open asks again.
-    setOpenPanelResponder([](const OpenPanelSettings&) { return std::vector<std::string>{}; });
-    w.menu.baseToolControl.loadImage();
-    setOpenPanelResponder({});
+    {
+        const AnsweredOpenPanels cancelled;
+        w.menu.baseToolControl.loadImage();
+    }
     EXPECT_EQ(saveQuestions, 3);
 
     // And Save writes the open photo, turned.
     told.clear();
     const QString out = dir.filePath("saved");
-    setSavePanelResponder([&](SavePanel&) { return out.toStdString(); });
-    EXPECT_TRUE(w.menu.baseToolControl.saveToDisk());
-    setSavePanelResponder({});
-    setAlertResponder({});
+    {
+        const AnsweredSavePanels panel([&](SavePanel&) { return out.toStdString(); });
+        EXPECT_TRUE(w.menu.baseToolControl.saveToDisk());
+    }
     EXPECT_TRUE(told.empty()) << told.front().informativeText;
     EXPECT_EQ(QImage(out + ".jpg").size(), QSize(480, 640));
 }

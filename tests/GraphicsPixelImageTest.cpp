@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +36,20 @@ TEST(GraphicsPixelImage, CreateGivesZeroedRowsOfTheRequestedLength) {
     auto grey = PixelImage::create(5, 2, PixelLayout::Gray8);
     ASSERT_TRUE(grey);
     EXPECT_EQ(grey->bytesPerRow(), 5);
+}
+
+// Large pictures take their memory from blocks that earlier pictures gave back: a new picture is
+// zeroed all the same, whatever the last one left there, and a smaller one fits a larger block.
+TEST(GraphicsPixelImage, LargePicturesAreZeroedWhenTheirMemoryIsUsedAgain) {
+    for (const auto& [w, h] : {std::pair{1500, 1125}, std::pair{1400, 1100}, std::pair{1500, 1125}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        auto img = PixelImage::create(w, h, PixelLayout::Native);
+        ASSERT_TRUE(img);
+        const uint8_t* bytes = img->data();
+        for (size_t i = 0; i < img->byteCount(); i += 4093) ASSERT_EQ(bytes[i], 0) << i;
+        ASSERT_EQ(bytes[img->byteCount() - 1], 0);
+        std::memset(img->mutableRow(0), 0xA5, img->byteCount()); // left behind for the next one
+    }
 }
 
 TEST(GraphicsPixelImage, CreateRefusesImpossibleSizes) {

@@ -1,5 +1,6 @@
 #include "platform/graphics/PixelImage.h"
 
+#include "platform/foundation/BlockPool.h"
 #include "platform/foundation/ParallelFor.h"
 
 #include <bit>
@@ -11,18 +12,50 @@
 
 static_assert(std::endian::native == std::endian::little, "Native layout assumes a little-endian machine");
 
-void PixelImage::FreeBytes::operator()(uint8_t* p) const { std::free(p); }
+namespace {
+
+constexpr size_t kHuge = size_t(2) << 20;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReuseBlocks = false; // every picture fresh, so a use after free is still caught
+#else
+constexpr bool kReuseBlocks = true;
+#endif
+
+// Large pictures' memory, kept for the next picture of about the same size. A slider step makes
+// the same few pictures again; without this each of them would be fresh pages from the system
+// (whether the C library reuses such blocks depends on its history), and touching fresh pages
+// costs more than the step's arithmetic. Bounded: about two pictures of the largest saved size.
+BlockPool& pixelBlockPool() {
+    // Never destroyed: a picture may outlive static destructors (one held by a worker at exit).
+    static BlockPool* pool = new BlockPool(2 * kHuge, size_t(96) << 20);
+    return *pool;
+}
 
 // Large pictures live on huge pages: first touches of fresh memory dominate the cost of
 // big canvases otherwise (one fault per 4 KiB page).
-static uint8_t* allocateZeroed(size_t total) {
-    constexpr size_t kHuge = size_t(2) << 20;
+uint8_t* allocateZeroed(size_t total) {
     if (total < 2 * kHuge) return static_cast<uint8_t*>(std::calloc(total, 1));
     void* p = nullptr;
-    if (posix_memalign(&p, kHuge, total) != 0) return nullptr;
-    madvise(p, total, MADV_HUGEPAGE);
+    if (kReuseBlocks) {
+        p = pixelBlockPool().acquire(total, kHuge);
+        if (!p) return nullptr;
+    } else if (posix_memalign(&p, kHuge, total) != 0) {
+        return nullptr;
+    }
+    madvise(p, total, MADV_HUGEPAGE); // nothing new for a block used before
     std::memset(p, 0, total);
     return static_cast<uint8_t*>(p);
+}
+
+} // namespace
+
+void PixelImage::FreeBytes::operator()(uint8_t* p) const {
+    if (kReuseBlocks) {
+        pixelBlockPool().release(p); // small blocks go straight back to the C library
+    } else {
+        std::free(p);
+    }
 }
 
 int bytesPerPixel(PixelLayout layout) { return layout == PixelLayout::Gray8 ? 1 : 4; }

@@ -183,7 +183,7 @@ TEST_F(BrowserTest, MissingResourceFoldersGiveEmptyBrowsersThatHandNothingOver) 
     QTemporaryDir empty;
     setResourcePath(empty.path().toStdString());
     Browsers browsers;
-    spinEventLoop(100);
+    ASSERT_TRUE(detachedThreadsDone());
     EXPECT_TRUE(browsers.classicCtl._images.empty());
     EXPECT_TRUE(browsers.maskCtl._images.empty());
     EXPECT_TRUE(browsers.presetCtl._images.empty());
@@ -396,7 +396,7 @@ TEST_F(BrowserTest, AddActionListsChosenFoldersOneLevelDeep) {
     setOpenPanelResponder([](const OpenPanelSettings&) { return std::vector<std::string>{}; });
     b->maskView.setSelectionIndexes({3}, false);
     b->maskCtl.addImageButtonClicked();
-    spinEventLoop(100);
+    ASSERT_TRUE(detachedThreadsDone());
     EXPECT_EQ(b->maskCtl._images.size(), 8u);
     EXPECT_EQ(b->maskView.selectionIndexes(), IndexSet({3}));
 }
@@ -502,7 +502,7 @@ TEST_F(BrowserTest, LoadersAndDropsRacingLoseAndRepeatNothing) {
     }
     const std::size_t total = 2 + kFolders * kPerFolder + kDrops;
     ASSERT_TRUE(waitUntil([&] { return b->maskCtl._images.size() >= total; }));
-    spinEventLoop(50);
+    ASSERT_TRUE(detachedThreadsDone());
     const std::vector<std::string> shown = pathsOf(b->maskCtl);
     ASSERT_EQ(shown.size(), total);
 
@@ -525,8 +525,7 @@ TEST_F(BrowserTest, ControllerGoneBeforeItsListingEnds) {
         wire(controller, view);
         controller.addImagesWithPaths({user.path().toStdString()});
     }
-    spinEventLoop(200);  // the listing's update arrives for nobody
-    SUCCEED();
+    ASSERT_TRUE(detachedThreadsDone());  // the listing's update arrived for nobody
 }
 
 // With a photo loaded, each choice renders with what was chosen.

@@ -20,6 +20,15 @@ TEST(EngineStress, ThousandsOfChangesEndOnAFreshRenderOfTheLastParameters) {
     ClassicRig classic(model);
     PresetRig preset(model);
     QObject timers;
+    // The half-second timers started and those that have fired.
+    int timersStarted = 0, timersFired = 0;
+    auto later = [&](std::function<void()> fn) {
+        ++timersStarted;
+        scheduleOnce(0.5, &timers, [&timersFired, fn = std::move(fn)] {
+            fn();
+            ++timersFired;
+        });
+    };
     std::mt19937 random(20240611);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     auto both = [&] { return classic.idle() && preset.idle(); };
@@ -66,17 +75,17 @@ TEST(EngineStress, ThousandsOfChangesEndOnAFreshRenderOfTheLastParameters) {
             if (i % 1000 == 250) {
                 model.rotationImage();
                 model.setRotationTimes(model.rotationTimes() + 1);
-                scheduleOnce(0.5, &timers, [&] { classic.engine.rotationForSketchImage(); });
-                scheduleOnce(0.5, &timers, [&] { preset.engine.rotationForPresetImage(); });
+                later([&] { classic.engine.rotationForSketchImage(); });
+                later([&] { preset.engine.rotationForPresetImage(); });
             } else {
                 classic.load(photos[size_t(pick(2))]);
-                scheduleOnce(0.5, &timers, [&] { preset.engine.addBackgroundAndMask(); });
+                later([&] { preset.engine.addBackgroundAndMask(); });
             }
         }
     }
     ASSERT_TRUE(waitUntil(both, 60000)) << "a finish was lost or a worker never ended";
-    spinEventLoop(600); // the last half-second timers
-    ASSERT_TRUE(waitUntil(both));
+    ASSERT_TRUE(waitUntil([&] { return timersFired == timersStarted; }));
+    ASSERT_TRUE(waitUntil(both, 60000));
 
     EXPECT_EQ(classic.view.shownIdle, 0);
     EXPECT_EQ(preset.view.shownIdle, 0);

@@ -7,6 +7,7 @@
 #include "Model/SketchImageModel.h"
 #include "Model/Utilities.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/imageio/ImageIO.h"
 #include "TestSupport.h"
 
@@ -154,6 +155,13 @@ inline bool samePixels(const ImageRef& a, const ImageRef& b) {
             if (!(a->pixelAt(x, y) == b->pixelAt(x, y))) return false;
     return true;
 }
+
+// The size of the photos the threading tests load. A working picture this large draws in
+// bands on several threads (Canvas::kBandedPixels), and its erosion is split into bands too
+// (a band is three stripes of at least 32 rows, or 8 a pass: 480 rows make three bands or more
+// for every pen size up to 6), so the workers run the multithreaded paths.
+constexpr int kBandedPhotoWidth = 640, kBandedPhotoHeight = 480;
+static_assert(static_cast<long long>(kBandedPhotoWidth) * kBandedPhotoHeight > Canvas::kBandedPixels);
 
 // A photo with edges for the erosion and colours for colorize.
 inline std::string writePhoto(const QTemporaryDir& dir, const std::string& name, int w, int h, int seed = 0) {

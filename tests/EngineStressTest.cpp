@@ -12,7 +12,8 @@ namespace {
 
 TEST(EngineStress, ThousandsOfChangesEndOnAFreshRenderOfTheLastParameters) {
     QTemporaryDir dir;
-    const std::vector<std::string> photos = {writePhoto(dir, "a.png", 64, 48), writePhoto(dir, "b.png", 56, 40, 2)};
+    const std::vector<std::string> photos = {writePhoto(dir, "a.png", kBandedPhotoWidth, kBandedPhotoHeight),
+                                             writePhoto(dir, "b.png", kBandedPhotoHeight, kBandedPhotoWidth, 2)};
     const std::vector<std::string> pictures = {writeSolid(dir, "r.png", {230, 60, 60, 255}),
                                                writeSolid(dir, "g.png", {60, 200, 90, 255}),
                                                writeSolid(dir, "b.png", {70, 90, 220, 255})};

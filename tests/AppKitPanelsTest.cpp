@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -89,6 +90,13 @@ TEST_F(PanelsTest, OpenDialogFilterReadsPlainAndMatchesAnyCase) {
         ASSERT_TRUE(writeBytes(tmp.filePath(name), {}));
     auto d = makeOpenDialog({tmp.path().toStdString(), kPhotoTypes});
     EXPECT_EQ(d->nameFilters(), QStringList{"Images (*.jpg *.jpeg *.png *.tif *.tiff *.bmp *.gif)"});
+    // The dialog's model says when its thread has read the whole folder.
+    auto* files = d->findChild<QFileSystemModel*>();
+    ASSERT_TRUE(files);
+    bool folderRead = false;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, [&](const QString& path) {
+        folderRead = folderRead || QDir(path) == QDir(tmp.path());
+    });
 
     d->show();
     auto* list = d->findChild<QListView*>("listView");
@@ -101,8 +109,8 @@ TEST_F(PanelsTest, OpenDialogFilterReadsPlainAndMatchesAnyCase) {
         names.sort(Qt::CaseSensitive);
         return names;
     };
-    EXPECT_TRUE(waitUntil([&] { return listed().size() >= photos.size(); }));
-    spinEventLoop(100); // anything the filter lets through late shows too
+    // Anything the filter let through shows by the time the whole folder has been read.
+    ASSERT_TRUE(waitUntil([&] { return folderRead; }));
     EXPECT_EQ(listed(), photos);
 }
 

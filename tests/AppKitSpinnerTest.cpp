@@ -28,7 +28,12 @@ TEST(Spinner, StartsHiddenAndTurnsOnlyWhileShown) {
     EXPECT_TRUE(spinner->isHidden());
     EXPECT_FALSE(spinner->isAnimating());
     const int stopped = spinner->phase();
-    spinEventLoop(200);
+    // Ticks of a timer of the spinner's own interval: a spinner still turning would have moved.
+    QTimer reference;
+    int ticks = 0;
+    QObject::connect(&reference, &QTimer::timeout, [&] { ++ticks; });
+    reference.start(Spinner::kTickMs);
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 3; }));
     EXPECT_EQ(spinner->phase(), stopped);
 }
 

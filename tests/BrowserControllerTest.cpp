@@ -157,7 +157,7 @@ TEST_F(BrowserTest, MissingResourceFoldersGiveEmptyBrowsersThatHandNothingOver) 
     QTemporaryDir empty;
     setResourcePath(empty.path().toStdString());
     Browsers browsers;
-    spinEventLoop(100);
+    ASSERT_TRUE(detachedThreadsDone());
     EXPECT_TRUE(browsers.classicCtl._images.empty());
     EXPECT_TRUE(browsers.maskCtl._images.empty());
     EXPECT_TRUE(browsers.presetCtl._images.empty());
@@ -370,7 +370,7 @@ TEST_F(BrowserTest, AddActionListsChosenFoldersOneLevelDeep) {
     setOpenPanelResponder([](const OpenPanelSettings&) { return std::vector<std::string>{}; });
     b->maskView.setSelectionIndexes({3}, false);
     b->maskCtl.addImageButtonClicked();
-    spinEventLoop(100);
+    ASSERT_TRUE(detachedThreadsDone());
     EXPECT_EQ(b->maskCtl._images.size(), 8u);
     EXPECT_EQ(b->maskView.selectionIndexes(), IndexSet({3}));
 }
@@ -473,7 +473,7 @@ TEST_F(BrowserTest, LoadersAndDropsRacingLoseAndRepeatNothing) {
     }
     const std::size_t total = 2 + kFolders * kPerFolder + kDrops;
     ASSERT_TRUE(waitUntil([&] { return b->maskCtl._images.size() >= total; }));
-    spinEventLoop(50);
+    ASSERT_TRUE(detachedThreadsDone());
     const std::vector<std::string> shown = pathsOf(b->maskCtl);
     ASSERT_EQ(shown.size(), total);
 
@@ -496,8 +496,7 @@ TEST_F(BrowserTest, ControllerGoneBeforeItsListingEnds) {
         wire(controller, view);
         controller.addImagesWithPaths({user.path().toStdString()});
     }
-    spinEventLoop(200);  // the listing's update arrives for nobody
-    SUCCEED();
+    ASSERT_TRUE(detachedThreadsDone());  // the listing's update arrived for nobody
 }
 
 // With a photo loaded, each choice renders with what was chosen.

@@ -7,6 +7,7 @@
 #include "Model/SketchImageModel.h"
 #include "Model/Utilities.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/imageio/ImageIO.h"
 #include "TestSupport.h"
 #include "support/Files.h"
@@ -147,6 +148,13 @@ struct FakeColorPanel : ColorPanelControl {
     explicit FakeColorPanel(EventLog& l) : log(l) {}
     void orderOut() override { log.add("colorPanel.orderOut"); }
 };
+
+// The size of the photos the threading tests load. A working picture this large draws in
+// bands on several threads (Canvas::kBandedPixels), and its erosion is split into bands too
+// (a band is three stripes of at least 32 rows, or 8 a pass: 480 rows make three bands or more
+// for every pen size up to 6), so the workers run the multithreaded paths.
+constexpr int kBandedPhotoWidth = 640, kBandedPhotoHeight = 480;
+static_assert(static_cast<long long>(kBandedPhotoWidth) * kBandedPhotoHeight > Canvas::kBandedPixels);
 
 // The busy-state and view fakes every engine needs. The rig's engine has gone, its workers
 // with it, by the time this checks that none of them called an outlet.

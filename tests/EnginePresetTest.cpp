@@ -132,7 +132,7 @@ TEST_F(EnginePreset, TurnsTheLastPictureOnlyAsFarAsItLags) {
 // preset effect while a render made for the classic effect runs, with a change after it, must
 // still end with the latest picture shown, whichever pass the switch falls into.
 TEST_F(EnginePreset, SwitchToPresetDuringARenderEndsOnTheLatestPictureShown) {
-    load(writePhoto(dir, "p.png", 360, 270)); // a pass long enough to switch in
+    load(writePhoto(dir, "p.png", kBandedPhotoWidth, kBandedPhotoHeight)); // a pass long enough to switch in
     rig.panel.classic = true;
     const ImageRef before = model.currentImgRef();
     slide(rig.alpha, 0.5f, [&](SliderControl* s) { engine.slideAlpha(s); });
@@ -180,7 +180,7 @@ TEST_F(EnginePreset, LoadLetsGoOfThePreviousPhotosPicture) {
 // A drag during a render costs one more render, not one per movement, and ends on its last value.
 TEST(EngineBurst, HundredChangesDuringOnePassCostAtMostOneMorePass) {
     QTemporaryDir dir;
-    const std::string photo = writePhoto(dir, "p.png", 400, 300);
+    const std::string photo = writePhoto(dir, "p.png", kBandedPhotoWidth, kBandedPhotoHeight);
     {
         SketchImageModel model;
         ClassicRig classic(model);

@@ -12,7 +12,8 @@ namespace {
 
 TEST(EngineStress, ThousandsOfChangesEndOnAFreshRenderOfTheLastParameters) {
     QTemporaryDir dir;
-    const std::vector<std::string> photos = {writePhoto(dir, "a.png", 64, 48), writePhoto(dir, "b.png", 56, 40, 2)};
+    const std::vector<std::string> photos = {writePhoto(dir, "a.png", kBandedPhotoWidth, kBandedPhotoHeight),
+                                             writePhoto(dir, "b.png", kBandedPhotoHeight, kBandedPhotoWidth, 2)};
     const std::vector<std::string> pictures = {writeSolid(dir, "r.png", {230, 60, 60, 255}),
                                                writeSolid(dir, "g.png", {60, 200, 90, 255}),
                                                writeSolid(dir, "b.png", {70, 90, 220, 255})};
@@ -20,6 +21,15 @@ TEST(EngineStress, ThousandsOfChangesEndOnAFreshRenderOfTheLastParameters) {
     ClassicRig classic(model);
     PresetRig preset(model);
     QObject timers;
+    // The half-second timers started and those that have fired.
+    int timersStarted = 0, timersFired = 0;
+    auto later = [&](std::function<void()> fn) {
+        ++timersStarted;
+        scheduleOnce(0.5, &timers, [&timersFired, fn = std::move(fn)] {
+            fn();
+            ++timersFired;
+        });
+    };
     std::mt19937 random(20240611);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     auto both = [&] { return classic.idle() && preset.idle(); };
@@ -66,17 +76,17 @@ TEST(EngineStress, ThousandsOfChangesEndOnAFreshRenderOfTheLastParameters) {
             if (i % 1000 == 250) {
                 model.rotationImage();
                 model.setRotationTimes(model.rotationTimes() + 1);
-                scheduleOnce(0.5, &timers, [&] { classic.engine.rotationForSketchImage(); });
-                scheduleOnce(0.5, &timers, [&] { preset.engine.rotationForPresetImage(); });
+                later([&] { classic.engine.rotationForSketchImage(); });
+                later([&] { preset.engine.rotationForPresetImage(); });
             } else {
                 classic.load(photos[size_t(pick(2))]);
-                scheduleOnce(0.5, &timers, [&] { preset.engine.addBackgroundAndMask(); });
+                later([&] { preset.engine.addBackgroundAndMask(); });
             }
         }
     }
     ASSERT_TRUE(waitUntil(both, 60000)) << "a finish was lost or a worker never ended";
-    spinEventLoop(600); // the last half-second timers
-    ASSERT_TRUE(waitUntil(both));
+    ASSERT_TRUE(waitUntil([&] { return timersFired == timersStarted; }));
+    ASSERT_TRUE(waitUntil(both, 60000));
 
     EXPECT_EQ(classic.view.shownIdle, 0);
     EXPECT_EQ(preset.view.shownIdle, 0);

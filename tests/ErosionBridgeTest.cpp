@@ -5,6 +5,8 @@
 
 #include <wand/MagickWand.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -220,17 +223,35 @@ TEST(ErosionBridge, NoPictureGivesNoPicture) {
     EXPECT_FALSE(engine.doMorphology(nullptr, 2));
 }
 
+// Whether the thread is asleep in the kernel, as one waiting for a lock held elsewhere is.
+bool asleep(pid_t thread) {
+    if (thread == 0) return false;
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the command name, which is in parentheses and may hold spaces.
+    const std::size_t name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+}
+
 // While someone holds the bridge's lock no erosion runs; two threads asking at once each get
 // their own correct picture.
 TEST(ErosionBridge, ErosionsNeverOverlap) {
     const auto in = greyPicture(3, 3, PixelLayout::Native, [](int x, int y) { return x == 1 && y == 1 ? 0 : 255; });
     IMEffectController engine;
     std::atomic<int> done{0};
+    std::atomic<pid_t> ids[2] = {0, 0};
     ImageRef results[2];
     std::unique_lock<std::mutex> held(IMEffectController::morphologyLock());
-    std::thread a([&] { results[0] = engine.doMorphology(in, 1); ++done; });
-    std::thread b([&] { results[1] = engine.doMorphology(in, 1); ++done; });
-    spinEventLoop(200);
+    auto erode = [&](int i) {
+        ids[i] = gettid();
+        results[i] = engine.doMorphology(in, 1);
+        ++done;
+    };
+    std::thread a(erode, 0);
+    std::thread b(erode, 1);
+    // Both threads asleep in their call (waiting for the lock), or both erosions ended.
+    ASSERT_TRUE(waitUntil([&] { return done == 2 || (asleep(ids[0]) && asleep(ids[1])); }));
     EXPECT_EQ(done.load(), 0) << "an erosion ran while the bridge was locked";
     held.unlock();
     a.join();

@@ -110,11 +110,18 @@ TEST(FoundationMainThread, HandedOverWorkKeepsItsOrderAcrossANestedEventLoop) {
 TEST(FoundationMainThread, DetachedThreadHandsItsResultToTheMainThread) {
     // Shared ownership: the detached thread may still be ending after the test returns.
     auto result = std::make_shared<std::atomic<int>>(0);
+    auto release = std::make_shared<std::atomic<bool>>(false);
     bool shown = false;
-    detachThread([result, &shown] {
+    detachThread([result, release, &shown] {
+        while (!release->load()) std::this_thread::yield();
         result->store(isMainThread() ? -1 : 42);
         runOnMainThread([&shown] { shown = true; });
     });
+    EXPECT_GE(detachedThreadsRunning(), 1);
+    release->store(true);
     ASSERT_TRUE(waitUntil([&] { return shown; }));
     EXPECT_EQ(result->load(), 42);
+    // Counted until it has returned and let go of what it held.
+    ASSERT_TRUE(waitUntil([] { return detachedThreadsRunning() == 0; }));
+    EXPECT_EQ(result.use_count(), 1);
 }

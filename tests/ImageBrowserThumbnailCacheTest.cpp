@@ -18,6 +18,10 @@ namespace {
 class ThumbnailCacheTest : public ::testing::Test {
 protected:
     QString file(const QString& name) const { return dir.filePath(name); }
+    // Every decode asked for has ended and its thumbnail has been delivered.
+    static bool settled(const ImageBrowserThumbnailCache& cache) {
+        return waitUntil([&] { return !cache.isDecoding(); }) && runPostedEvents();
+    }
     // Records the paths the cache reports as loaded.
     void record(ImageBrowserThumbnailCache& cache) {
         QObject::connect(&cache, &ImageBrowserThumbnailCache::thumbnailLoaded, [this](const QString& p) { loaded << p; });
@@ -92,7 +96,7 @@ TEST_F(ThumbnailCacheTest, FifosAmongTheItemsNeitherStarveTheOthersNorHoldUpTheE
     }, 5000));
     // Ending the cache (as the application's end does) returns at once.
     EXPECT_TRUE(returnsWithin(3000, [&] { cache.reset(); }, [&] { fifos.release(); }));
-    spinEventLoop(30);
+    EXPECT_TRUE(runPostedEvents());
 }
 
 TEST_F(ThumbnailCacheTest, LoadsOnceAPathAndSizeAndStandsInWithAnotherSize) {
@@ -105,7 +109,7 @@ TEST_F(ThumbnailCacheTest, LoadsOnceAPathAndSizeAndStandsInWithAnotherSize) {
     EXPECT_TRUE(first.image.isNull());
     cache.thumbnail(path, {50, 50});  // asked again while loading: still one load
     ASSERT_TRUE(waitUntil([&] { return loaded.count() >= 1; }));
-    spinEventLoop(30);
+    ASSERT_TRUE(settled(cache));
     EXPECT_EQ(loaded.count(), 1);
     EXPECT_EQ(loaded.at(0), path);
 
@@ -129,7 +133,7 @@ TEST_F(ThumbnailCacheTest, RemembersUnreadableFiles) {
     EXPECT_EQ(cache.thumbnail(missing, {75, 75}).status, ImageBrowserThumbnailCache::Status::Loading);
     ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
     EXPECT_EQ(cache.thumbnail(missing, {75, 75}).status, ImageBrowserThumbnailCache::Status::Unreadable);
-    spinEventLoop(30);
+    ASSERT_TRUE(settled(cache));
     EXPECT_EQ(loaded.count(), 1);  // not tried again
 }
 
@@ -138,7 +142,7 @@ TEST_F(ThumbnailCacheTest, EndsCleanlyWithLoadsStillQueued) {
     auto cache = std::make_unique<ImageBrowserThumbnailCache>(2);
     for (int i = 0; i < 40; ++i) cache->thumbnail(file(QString("p%1.jpg").arg(i)), {75, 75});
     cache.reset();  // must neither hang nor deliver to a cache that is gone
-    spinEventLoop(30);
+    EXPECT_TRUE(runPostedEvents());
 }
 
 }  // namespace

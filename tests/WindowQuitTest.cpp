@@ -1,8 +1,10 @@
 // Quitting while an engine renders: the whole interface goes while a worker is in its pass.
 // Every worker must have ended before the first view is destroyed, and no worker may reach a
-// view at all. Under AddressSanitizer a view used after it went is reported; without it the
-// test still drives the road to the end. (Not among the ThreadSanitizer tests: Qt, which that
-// tree does not instrument, converts and paints a photo this large on threads of its own.)
+// view at all. Under AddressSanitizer a view used after it went is reported, under
+// ThreadSanitizer a worker that touches what the main thread tears down; without them the
+// test still drives the road to the end.
+#include "EngineFakes.h"
+
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/FloatSlider.h"
 #include "ui_MainMenu.h"
@@ -30,6 +32,9 @@ TEST(WindowQuit, InterfaceGoesWhileEachEngineRenders) {
         auto menu = std::make_unique<MainMenu>();
         Ui::MainWindow& u = menu->ui();
         menu->mainWindow()->show();
+        // The browsers' first choices, which start a preset render once a photo is open, are
+        // made before the photo comes.
+        ASSERT_TRUE(detachedThreadsDone());
         menu->sketchModel.setImagepath(photo);
         menu->baseToolControl.loadImageSuccess(); // the classic worker starts
         if (preset) {

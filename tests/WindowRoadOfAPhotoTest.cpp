@@ -49,6 +49,15 @@ struct Window : ShownWindow {
         });
     }
     bool idle() const { return u.progress->isHidden() && u.load->isEnabled() && u.actionOpen->isEnabled(); }
+    // Waits for the half-second timers of a quarter turn: both engines' last pictures are
+    // `width` pixels wide.
+    bool cachesTurnedTo(int width) {
+        return waitUntil([&] {
+            const ImageRef classic = menu.effectCtl.cachedImages().classicimg;
+            const ImageRef preset = menu.presetCtrl.pictures().presetImgRef;
+            return classic && preset && classic->width() == width && preset->width() == width;
+        }, 30000);
+    }
     void drop(const QString& path) {
         const DropAnswer answer = dropOn(u.scrollDocView, fileDrag({path.toStdString()}).get());
         ASSERT_TRUE(answer.entered);
@@ -114,7 +123,7 @@ TEST(WindowRoadOfAPhoto, DropRenderSwitchTurnFlipZoomAndClose) {
     EXPECT_EQ(shown(w)->width(), 480);
     EXPECT_EQ(frame(w.u.sketchView).width, before.height);
     EXPECT_EQ(w.menu.sketchModel.rotationTimes(), 1);
-    spinEventLoop(700);
+    ASSERT_TRUE(w.cachesTurnedTo(480));
     w.u.presetBtn->click();
     w.u.classicBtn->click();
     EXPECT_EQ(shown(w)->width(), 480) << "the last classic picture, turned like the photo";
@@ -149,14 +158,15 @@ TEST(WindowRoadOfAPhoto, APhotoThatCannotBeReadIsToldAndTheOpenOneStays) {
     const QString good = writeLandscape(dir);
     w.drop(good);
     // The sketch and the preset picture made half a second after the load.
-    spinEventLoop(700);
-    ASSERT_TRUE(waitUntil([&] { return w.idle(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] {
+        return w.idle() && w.menu.effectCtl.cachedImages().classicimg && w.menu.presetCtrl.pictures().presetImgRef;
+    }, 30000));
     // An unsaved change and a quarter turn.
     w.u.brightnessSlide->setDoubleValue(-0.3);
     w.menu.effectCtl.slideBrightness(w.menu.effectCtl.brightnessSlide);
     ASSERT_TRUE(waitUntil([&] { return w.idle(); }, 30000));
     w.u.rotation->click();
-    spinEventLoop(700);
+    ASSERT_TRUE(w.cachesTurnedTo(480));
     SketchImageModel& model = w.menu.sketchModel;
     const DisplayImageRef shownBefore = w.u.sketchView->image();
     const ImageRef sketch = shown(w);

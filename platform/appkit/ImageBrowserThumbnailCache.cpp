@@ -9,6 +9,28 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
+namespace {
+// QThreadPool hands a task to a thread that is already running under a lock inside Qt, which
+// ThreadSanitizer cannot see into. These two tell it of that order, so that what a task
+// captured is not taken for a race; they add no lock and do nothing in other builds.
+[[maybe_unused]] char poolHandOver;
+void handingToPool() {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(&poolHandOver);
+#endif
+}
+void takenFromPool() {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(&poolHandOver);
+#endif
+}
+} // namespace
 
 QImage decodeImageBrowserThumbnail(const QString& path, QSize box) {
     if (box.isEmpty() || path.isEmpty()) return {};
@@ -59,7 +81,12 @@ ImageBrowserThumbnailCache::Thumbnail ImageBrowserThumbnailCache::thumbnail(cons
         }
         // One task per request; each takes whatever is newest, so the cells on screen now are
         // served before those scrolled past.
-        pool_->start([shared = shared_] { decodeNext(shared); });
+        std::function<void()> task = [shared = shared_] {
+            takenFromPool();
+            decodeNext(shared);
+        };
+        handingToPool();
+        pool_->start(std::move(task));
     }
     Thumbnail loading;
     const auto last = lastBox_.constFind(path);

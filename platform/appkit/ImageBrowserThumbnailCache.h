@@ -45,6 +45,9 @@ public:
     Thumbnail thumbnail(const QString& path, QSize box);
 
     int threadCount() const { return pool_->maxThreadCount(); }
+    // Whether a decode is queued or running; a finished one's thumbnailLoaded follows as a
+    // queued event.
+    bool isDecoding() const { return pool_->activeThreadCount() > 0; }
 
 signals:
     void thumbnailLoaded(const QString& path);

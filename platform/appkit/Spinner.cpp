@@ -7,7 +7,6 @@
 
 namespace {
 constexpr int kSteps = 12;
-constexpr int kTickMs = 80;
 } // namespace
 
 Spinner::Spinner(QWidget* parent) : QWidget(parent) {

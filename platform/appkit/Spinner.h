@@ -11,6 +11,9 @@ public:
     // 32 x 32 points, so that its middle is 16 points in from its origin.
     explicit Spinner(QWidget* parent = nullptr);
 
+    // The time between two positions of the arc.
+    static constexpr int kTickMs = 80;
+
     void start();
     void stop();
     bool isAnimating() const { return timer_.isActive(); }

@@ -19,18 +19,23 @@ const std::thread::id startThread = std::this_thread::get_id();
 // still runs the rest in order. The queue's own lock (rather than the event's payload) carries
 // the work across threads, which keeps the hand-over visible to ThreadSanitizer; the queue is
 // made before main() so that whichever thread hands over first needs no further ordering.
-std::mutex queueMutex;
-std::deque<std::function<void()>> queue;
+// It is never destroyed: a thread nobody waits for may still hand over work while the
+// process ends, and work left over at the end is simply never run.
+struct Pending {
+    std::mutex lock;
+    std::deque<std::function<void()>> queue;
+};
+Pending& pending = *new Pending;
 
 class Waker : public QObject {
 protected:
     void customEvent(QEvent*) override {
         std::function<void()> fn;
         {
-            std::lock_guard<std::mutex> lock(queueMutex);
-            if (queue.empty()) return;
-            fn = std::move(queue.front());
-            queue.pop_front();
+            std::lock_guard<std::mutex> lock(pending.lock);
+            if (pending.queue.empty()) return;
+            fn = std::move(pending.queue.front());
+            pending.queue.pop_front();
         }
         fn();
     }
@@ -48,8 +53,8 @@ void push(QCoreApplication* app, std::function<void()> fn) {
     // use of Qt's event list, whose own lock ThreadSanitizer cannot see; the main thread never
     // holds Qt's lock while it waits for ours.
     auto* wake = new QEvent(QEvent::User);
-    std::lock_guard<std::mutex> lock(queueMutex);
-    queue.push_back(std::move(fn));
+    std::lock_guard<std::mutex> lock(pending.lock);
+    pending.queue.push_back(std::move(fn));
     QCoreApplication::postEvent(waker, wake);
 }
 

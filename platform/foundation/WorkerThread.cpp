@@ -15,6 +15,23 @@ void WorkerThread::join() {
     if (thread_.joinable()) thread_.join();
 }
 
+namespace {
+std::atomic<int> detachedRunning{0};
+} // namespace
+
 void detachThread(std::function<void()> fn) {
-    if (fn) std::thread(std::move(fn)).detach();
+    if (!fn) return;
+    detachedRunning.fetch_add(1, std::memory_order_relaxed);
+    try {
+        std::thread([fn = std::move(fn)]() mutable {
+            fn();
+            fn = nullptr;
+            detachedRunning.fetch_sub(1, std::memory_order_release);
+        }).detach();
+    } catch (...) {
+        detachedRunning.fetch_sub(1, std::memory_order_relaxed);
+        throw;
+    }
 }
+
+int detachedThreadsRunning() { return detachedRunning.load(std::memory_order_acquire); }

@@ -37,3 +37,7 @@ private:
 
 // Runs fn on a thread of its own that nobody waits for. fn must keep alive whatever it uses.
 void detachThread(std::function<void()> fn);
+
+// How many threads started by detachThread have not yet returned from fn and let go of what it
+// holds. Whatever such a thread handed to the main thread is queued once it is not counted.
+int detachedThreadsRunning();

@@ -214,7 +214,6 @@ bool uprightReduction(const cairo_matrix_t& t, ResampleAxis* across, ResampleAxi
     return t.xy == 0 && t.yx == 0 && t.xx > 0 && t.yy > 0 && (reduces(*across) || reduces(*down));
 }
 
-constexpr long long kBandedPixels = 256 * 1024;
 constexpr int kMinBandRows = 32;
 
 } // namespace

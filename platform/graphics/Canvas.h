@@ -73,8 +73,10 @@ public:
     // What has been drawn, handed over without a copy; the canvas is invalid afterwards.
     ImageRef takeImage();
 
-    // Large canvases draw pictures and fills in horizontal bands on several threads, with the
-    // same pixels as one pass on the calling thread. Off draws on the calling thread alone.
+    // Large canvases, of more than kBandedPixels pixels, draw pictures and fills in horizontal
+    // bands on several threads, with the same pixels as one pass on the calling thread. Off
+    // draws on the calling thread alone.
+    static constexpr long long kBandedPixels = 256 * 1024;
     void setBandedDrawing(bool on) { banded_ = on; }
 
     // Escape hatch for the platform layer (views painting into widgets). It carries the

@@ -204,26 +204,11 @@ static constexpr unsigned long kOutOfLibraryLine = 208;
 
 namespace {
 
-// Byte offsets of red, green, blue and alpha within a pixel of each four-byte layout.
-struct ChannelOffsets {
-    int r, g, b, a;
-};
-
-ChannelOffsets offsetsOf(PixelLayout layout) {
-    switch (layout) {
-    case PixelLayout::Native: return {2, 1, 0, 3}; // little-endian 0xAARRGGBB
-    case PixelLayout::WorkingARGB: return {1, 2, 3, 0};
-    case PixelLayout::ExportRGBA: return {0, 1, 2, 3};
-    case PixelLayout::Gray8: break;
-    }
-    return {0, 0, 0, 0};
-}
-
 // Whether every pixel is opaque grey (red = green = blue, alpha 255): then its grey alone
 // carries the whole picture through the erosion.
 bool isOpaqueGrey(const PixelImage& picture) {
     if (picture.layout() == PixelLayout::Gray8) return true;
-    const ChannelOffsets at = offsetsOf(picture.layout());
+    const ChannelOffsets at = channelOffsets(picture.layout());
     const int w = picture.width();
     std::atomic<bool> grey{true};
     parallelFor(0, picture.height(), [&](int from, int to) {
@@ -246,7 +231,7 @@ void copyGreyRow(const PixelImage& picture, int y, uint8_t* out, int step) {
         for (int x = 0; x < w; ++x, out += step) *out = p[x];
         return;
     }
-    p += offsetsOf(picture.layout()).r;
+    p += channelOffsets(picture.layout()).r;
     for (int x = 0; x < w; ++x, p += 4, out += step) *out = *p;
 }
 

@@ -60,6 +60,16 @@ void PixelImage::FreeBytes::operator()(uint8_t* p) const {
 
 int bytesPerPixel(PixelLayout layout) { return layout == PixelLayout::Gray8 ? 1 : 4; }
 
+ChannelOffsets channelOffsets(PixelLayout layout) {
+    switch (layout) {
+    case PixelLayout::Native: return {2, 1, 0, 3}; // little-endian 0xAARRGGBB
+    case PixelLayout::WorkingARGB: return {1, 2, 3, 0};
+    case PixelLayout::ExportRGBA: return {0, 1, 2, 3};
+    case PixelLayout::Gray8: break;
+    }
+    return {0, 0, 0, 0};
+}
+
 std::shared_ptr<PixelImage> PixelImage::create(int width, int height, PixelLayout layout, int bytesPerRow) {
     if (width <= 0 || height <= 0) return nullptr;
     long long minRow = (long long)width * bytesPerPixel(layout);
@@ -81,20 +91,6 @@ std::shared_ptr<PixelImage> PixelImage::create(int width, int height, PixelLayou
 
 namespace {
 
-// Offsets of R, G, B, A within a 4-byte pixel of each colour layout.
-struct Order {
-    int r, g, b, a;
-};
-
-Order orderOf(PixelLayout layout) {
-    switch (layout) {
-    case PixelLayout::Native: return {2, 1, 0, 3}; // little-endian 0xAARRGGBB
-    case PixelLayout::WorkingARGB: return {1, 2, 3, 0};
-    case PixelLayout::ExportRGBA: return {0, 1, 2, 3};
-    case PixelLayout::Gray8: break;
-    }
-    return {0, 0, 0, 0};
-}
 
 uint8_t luminance(uint8_t r, uint8_t g, uint8_t b) {
     return uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
@@ -105,7 +101,7 @@ uint8_t luminance(uint8_t r, uint8_t g, uint8_t b) {
 Pixel PixelImage::pixelAt(int x, int y) const {
     const uint8_t* p = row(y) + size_t(x) * bytesPerPixel(layout_);
     if (layout_ == PixelLayout::Gray8) return {p[0], p[0], p[0], 255};
-    Order o = orderOf(layout_);
+    ChannelOffsets o = channelOffsets(layout_);
     return {p[o.r], p[o.g], p[o.b], p[o.a]};
 }
 
@@ -115,7 +111,7 @@ void PixelImage::setPixel(int x, int y, Pixel px) {
         p[0] = luminance(px.r, px.g, px.b);
         return;
     }
-    Order o = orderOf(layout_);
+    ChannelOffsets o = channelOffsets(layout_);
     p[o.r] = px.r;
     p[o.g] = px.g;
     p[o.b] = px.b;
@@ -139,20 +135,20 @@ ImageRef convertImage(const ImageRef& img, PixelLayout layout, int bytesPerRow) 
             const uint8_t* s = img->row(y);
             uint8_t* d = dst->mutableRow(y);
             if (from == PixelLayout::Gray8) {
-                Order o = orderOf(layout);
+                ChannelOffsets o = channelOffsets(layout);
                 for (int x = 0; x < w; ++x) {
                     uint8_t* q = d + 4 * x;
                     q[o.r] = q[o.g] = q[o.b] = s[x];
                     q[o.a] = 255;
                 }
             } else if (layout == PixelLayout::Gray8) {
-                Order i = orderOf(from);
+                ChannelOffsets i = channelOffsets(from);
                 for (int x = 0; x < w; ++x) {
                     const uint8_t* p = s + 4 * x;
                     d[x] = luminance(p[i.r], p[i.g], p[i.b]);
                 }
             } else {
-                Order i = orderOf(from), o = orderOf(layout);
+                ChannelOffsets i = channelOffsets(from), o = channelOffsets(layout);
                 for (int x = 0; x < w; ++x) {
                     const uint8_t* p = s + 4 * x;
                     uint8_t* q = d + 4 * x;

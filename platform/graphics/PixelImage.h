@@ -22,6 +22,13 @@ enum class PixelLayout {
 
 int bytesPerPixel(PixelLayout layout);
 
+// Byte offsets of red, green, blue and alpha within a pixel of a four-byte layout (all zero for
+// Gray8).
+struct ChannelOffsets {
+    int r, g, b, a;
+};
+ChannelOffsets channelOffsets(PixelLayout layout);
+
 // One pixel with premultiplied 8-bit components, whatever the layout stores.
 struct Pixel {
     uint8_t r = 0, g = 0, b = 0, a = 0;

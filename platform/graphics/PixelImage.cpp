@@ -91,7 +91,6 @@ std::shared_ptr<PixelImage> PixelImage::create(int width, int height, PixelLayou
 
 namespace {
 
-
 uint8_t luminance(uint8_t r, uint8_t g, uint8_t b) {
     return uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
 }

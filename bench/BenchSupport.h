@@ -85,6 +85,29 @@ inline bool resetPeakMemory() {
     return bool(clear);
 }
 
+// The peak resident memory of the timed work, above the resident size at its start, over every
+// iteration; read between begin() and end() with the timing paused. -1 where the kernel will not
+// restart its high-water mark.
+class PeakMemoryMeter {
+public:
+    void begin(benchmark::State& state) {
+        state.PauseTiming();
+        measured_ = resetPeakMemory();
+        beforeKb_ = statusKb("VmRSS");
+        state.ResumeTiming();
+    }
+    void end(benchmark::State& state) {
+        state.PauseTiming();
+        if (measured_) peakKb_ = std::max(peakKb_, statusKb("VmHWM") - beforeKb_);
+        state.ResumeTiming();
+    }
+    double megabytes() const { return peakKb_ < 0 ? -1.0 : double(peakKb_) / 1024.0; }
+
+private:
+    bool measured_ = false;
+    long beforeKb_ = 0, peakKb_ = -1;
+};
+
 // A widget application for the browser benchmarks, made once when none runs yet.
 inline bool haveWidgets() {
     static int argc = 1;

@@ -135,20 +135,15 @@ BENCHMARK(BM_PresetResizeTextureAndBackground_1500x1125)->Unit(benchmark::kMilli
 void BM_PresetSave_3000x3000(benchmark::State& state) {
     Engine e;
     e.engine.addBackgroundAndMask();
-    long peakKb = -1;
+    bench::PeakMemoryMeter peak;
     for (auto _ : state) {
-        state.PauseTiming();
-        const bool measured = resetPeakMemory();
-        const long before = statusKb("VmRSS");
-        state.ResumeTiming();
+        peak.begin(state);
         ImageRef saved = e.engine.createPresetSaveImageInWidth(3000, 3000);
         benchmark::DoNotOptimize(saved);
-        state.PauseTiming();
-        if (measured) peakKb = std::max(peakKb, statusKb("VmHWM") - before);
+        peak.end(state);
         saved.reset();
-        state.ResumeTiming();
     }
-    state.counters["peak_MB"] = peakKb < 0 ? -1.0 : peakKb / 1024.0;
+    state.counters["peak_MB"] = peak.megabytes();
 }
 BENCHMARK(BM_PresetSave_3000x3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -27,8 +27,6 @@
 namespace {
 
 using bench::photoLike;
-using bench::resetPeakMemory;
-using bench::statusKb;
 
 // The window's objects after a photo was opened (by default one of 3000 x 3000), with the
 // built-in preset layers.
@@ -77,12 +75,9 @@ void BM_Save3000(benchmark::State& state) {
     const bool png = state.range(1) != 0;
     const std::string path = l.dir.filePath(png ? "saved.png" : "saved.jpg").toStdString();
     double renderMs = 0, exportMs = 0, writeMs = 0;
-    long peakKb = -1;
+    bench::PeakMemoryMeter peak;
     for (auto _ : state) {
-        state.PauseTiming();
-        const bool measured = resetPeakMemory();
-        const long before = statusKb("VmRSS");
-        state.ResumeTiming();
+        peak.begin(state);
 
         auto t = std::chrono::steady_clock::now();
         ImageRef render = classic ? l.classic.createSaveSketchImageInWidth(3000, 3000)
@@ -98,15 +93,13 @@ void BM_Save3000(benchmark::State& state) {
         writeMs += msSince(t);
         if (!written) state.SkipWithError("the file was not written");
 
-        state.PauseTiming();
-        if (measured) peakKb = std::max(peakKb, statusKb("VmHWM") - before);
-        state.ResumeTiming();
+        peak.end(state);
     }
     const double n = double(state.iterations());
     state.counters["render_ms"] = renderMs / n;
     state.counters["export_ms"] = exportMs / n;
     state.counters["write_ms"] = writeMs / n;
-    state.counters["peak_MB"] = peakKb < 0 ? -1.0 : peakKb / 1024.0;
+    state.counters["peak_MB"] = peak.megabytes();
     state.SetLabel(std::string(classic ? "classic" : "preset") + (png ? " PNG" : " JPEG 0.9"));
 }
 BENCHMARK(BM_Save3000)
@@ -124,12 +117,9 @@ void BM_SaveLargePhoto3000x2000(benchmark::State& state) {
     const bool classic = state.range(0) == Classic;
     const std::string path = l.dir.filePath("saved.jpg").toStdString();
     double renderMs = 0;
-    long peakKb = -1;
+    bench::PeakMemoryMeter peak;
     for (auto _ : state) {
-        state.PauseTiming();
-        const bool measured = resetPeakMemory();
-        const long before = statusKb("VmRSS");
-        state.ResumeTiming();
+        peak.begin(state);
 
         const auto t = std::chrono::steady_clock::now();
         ImageRef render = classic ? l.classic.createSaveSketchImageInWidth(3000, 2000)
@@ -139,12 +129,10 @@ void BM_SaveLargePhoto3000x2000(benchmark::State& state) {
         render.reset();
         if (!l.control.saveImage(dest, path)) state.SkipWithError("the file was not written");
 
-        state.PauseTiming();
-        if (measured) peakKb = std::max(peakKb, statusKb("VmHWM") - before);
-        state.ResumeTiming();
+        peak.end(state);
     }
     state.counters["render_ms"] = renderMs / double(state.iterations());
-    state.counters["peak_MB"] = peakKb < 0 ? -1.0 : peakKb / 1024.0;
+    state.counters["peak_MB"] = peak.megabytes();
     state.SetLabel(classic ? "classic JPEG 0.9" : "preset JPEG 0.9");
 }
 BENCHMARK(BM_SaveLargePhoto3000x2000)
@@ -164,20 +152,15 @@ void BM_OpenCVSave3000(benchmark::State& state) {
     Loaded& l = loaded();
     const std::string photo = l.model.imagepath();
     const std::string path = l.dir.filePath("opencv.jpg").toStdString();
-    long peakKb = -1;
+    bench::PeakMemoryMeter peak;
     for (auto _ : state) {
-        state.PauseTiming();
-        const bool measured = resetPeakMemory();
-        const long before = statusKb("VmRSS");
-        state.ResumeTiming();
+        peak.begin(state);
         bench::OpenCVSketch sketch;
         const cv::Mat& out = sketch(cv::imread(photo, cv::IMREAD_COLOR), 3);
         if (!cv::imwrite(path, out, {cv::IMWRITE_JPEG_QUALITY, 90})) state.SkipWithError("not written");
-        state.PauseTiming();
-        if (measured) peakKb = std::max(peakKb, statusKb("VmHWM") - before);
-        state.ResumeTiming();
+        peak.end(state);
     }
-    state.counters["peak_MB"] = peakKb < 0 ? -1.0 : peakKb / 1024.0;
+    state.counters["peak_MB"] = peak.megabytes();
 }
 BENCHMARK(BM_OpenCVSave3000)
     ->Apply([](auto* b) { bench::withSpread(b); })

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 std::vector<Rect> tiles(Size bounds, Size tile, Rect area = {-1e6, -1e6, 2e6, 2e6}) {
@@ -92,6 +95,34 @@ TEST_F(TiledBackdropPaint, MissingPictureDrawsNothingAndReadPicturesAreKept) {
     ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
     // Decoded once; later paints do not read the file again.
     EXPECT_EQ(paint(path).pixelColor(1, 4), QColor(Qt::blue));
+}
+
+// A picture that failed is not decoded again at every repaint, only once its file has changed:
+// a file made readable behind the same size and modification time is still not read, while one
+// written anew, or one that turns up where none was, is.
+TEST_F(TiledBackdropPaint, AFailedPictureIsReadAgainOnlyOnceItsFileChanges) {
+    const QByteArray good = fileBytes(QString::fromStdString(path));
+    QByteArray damaged = good;
+    damaged[12] = 'X'; // the first chunk is no longer the header: refused, same length
+    const QString file = dir.path() + "/damaged.png";
+    ASSERT_TRUE(writeBytes(file, damaged));
+    struct stat before {};
+    ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &before), 0);
+    EXPECT_EQ(paint(file.toStdString()).pixelColor(1, 4).alpha(), 0);
+
+    ASSERT_TRUE(writeBytes(file, good));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.toLocal8Bit().constData(), times, 0), 0);
+    EXPECT_EQ(paint(file.toStdString()).pixelColor(1, 4).alpha(), 0) << "the failed file was decoded again";
+
+    const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.toLocal8Bit().constData(), later, 0), 0);
+    EXPECT_EQ(paint(file.toStdString()).pixelColor(1, 4), QColor(Qt::blue));
+
+    const QString late = dir.path() + "/late.png";
+    EXPECT_EQ(paint(late.toStdString()).pixelColor(1, 4).alpha(), 0);
+    ASSERT_TRUE(writeBytes(late, good));
+    EXPECT_EQ(paint(late.toStdString()).pixelColor(1, 4), QColor(Qt::blue));
 }
 
 TEST_F(TiledBackdropPaint, TileIsReadUprightAndAFifoDrawsNothing) {

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The tile indices [first, last) along one axis of length `length` that meet [from, to).
@@ -25,14 +27,41 @@ std::pair<long long, long long> tileRange(double length, double tile, double fro
                    : std::pair{0LL, 0LL};
 }
 
+// What identifies the file's contents without reading it: a file replaced or written again
+// changes one of these.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {true, st.st_dev, st.st_ino, st.st_size,
+            (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
 const QImage& tileImage(const std::string& path) {
     static std::unordered_map<std::string, QImage> cache;
+    // Files that could not be read, as they were then. A damaged picture can take long to be
+    // refused and views repaint often: it is tried again only once the file has changed.
+    static std::unordered_map<std::string, FileStamp> failures;
+    static const QImage none;
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
-    static const QImage none;
+    const FileStamp stamp = stampOf(path);
+    auto failed = failures.find(path);
+    if (failed != failures.end() && failed->second == stamp) return none;
     QImage img = readPictureFile(path);
-    // Failures are not kept, so a picture that turns up later is seen.
-    if (img.isNull() || img.width() <= 0 || img.height() <= 0) return none;
+    if (img.isNull() || img.width() <= 0 || img.height() <= 0) {
+        failures[path] = stamp;
+        return none;
+    }
+    failures.erase(path);
     return cache.emplace(path, std::move(img)).first->second;
 }
 

@@ -22,8 +22,8 @@ void forEachBackdropTile(Size bounds, Size tile, const Rect& area,
 
 // Paints the backdrop of the picture file at path over a widget of the given size; only the
 // tiles meeting `exposed` (Qt coordinates of the widget, the paint event's rectangle) are
-// drawn. A picture that cannot be read draws nothing. Decoded pictures are kept per path for
-// the run; main thread only.
+// drawn. A picture that cannot be read draws nothing, and is not read again until its file
+// changes. Decoded pictures are kept per path for the run; main thread only.
 void paintTiledBackdrop(QPainter& painter, QSize bounds, const std::string& path,
                         const QRect& exposed);
 

@@ -307,3 +307,31 @@ TEST(ViewsPictureArea, PressAndHoldShowsThePhotoOnlyWhenOneIsLoaded) {
     EXPECT_EQ(area.picture->image(), origin);
     EXPECT_TRUE(button.isDown());
 }
+
+// Only the primary button's press shows the photo: the release that shows the picture again
+// comes only for that button, so another button's press would leave the photo up.
+TEST(ViewsPictureArea, PressAndHoldAnswersOnlyThePrimaryButton) {
+    PictureArea area;
+    ShowOriginView button(&area.window);
+    button.sketchView = area.picture;
+    // As the window wires it: the end of the press shows the current picture again.
+    QObject::connect(&button, &QAbstractButton::released, [&] { area.picture->setImageView(); });
+    const auto origin = DisplayImage::create({4, 3}, 1.0);
+    const auto current = DisplayImage::create({4, 3}, 1.0);
+    area.model.setOriginImage(origin);
+    area.model.setOriginImgRef(PixelImage::create(4, 3, PixelLayout::Native));
+    area.model.setCurrentImage(current);
+    area.picture->setImageView();
+
+    const struct {
+        Qt::MouseButton button;
+        bool showsPhoto;
+    } cases[] = {{Qt::LeftButton, true}, {Qt::RightButton, false}, {Qt::MiddleButton, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.button));
+        QTest::mousePress(&button, c.button, Qt::NoModifier, {2, 2});
+        EXPECT_EQ(area.picture->image(), c.showsPhoto ? origin : current);
+        QTest::mouseRelease(&button, c.button, Qt::NoModifier, {2, 2});
+        EXPECT_EQ(area.picture->image(), current);
+    }
+}

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -244,6 +245,31 @@ TEST(ViewsChrome, BackgroundWellBecomesTheOnlyActiveWell) {
     EXPECT_TRUE(background.isActive());
     ColorPanel::shared().orderOut();
     background.deactivate();
+}
+
+// Only the primary button takes a colour well: another button neither takes the panel from the
+// active well nor brings the panel up.
+TEST(ViewsChrome, ColorWellsAnswerOnlyThePrimaryButton) {
+    const struct {
+        Qt::MouseButton button;
+        bool activates;
+    } cases[] = {{Qt::LeftButton, true}, {Qt::RightButton, false}, {Qt::MiddleButton, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.button));
+        ColorWell other;
+        BackgroundColorWell background;
+        ColorWell pen;
+        for (ColorWell* well : {static_cast<ColorWell*>(&background), &pen}) {
+            ColorPanel::shared().orderOut();
+            other.activate();
+            ColorPanel::shared().orderOut();
+            QTest::mouseClick(well, c.button, Qt::NoModifier, {2, 2});
+            EXPECT_EQ(well->isActive(), c.activates) << (well == &pen ? "pen well" : "background well");
+            EXPECT_EQ(other.isActive(), !c.activates);
+            EXPECT_EQ(ColorPanel::shared().isVisible(), c.activates);
+        }
+        ColorPanel::shared().orderOut();
+    }
 }
 
 TEST(ViewsChrome, StorePageOpensInTheBrowser) {

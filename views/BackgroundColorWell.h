@@ -5,6 +5,8 @@
 
 #include "platform/appkit/ColorWell.h"
 
+#include <QMouseEvent>
+
 class BackgroundColorWell : public ColorWell {
     Q_OBJECT
 public:
@@ -14,5 +16,11 @@ public:
     void mouseDown() { activate(); }
 
 protected:
-    void mousePressEvent(QMouseEvent*) override { mouseDown(); }
+    // The primary button only, as every other button of the window.
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton)
+            mouseDown();
+        else
+            e->ignore();
+    }
 };

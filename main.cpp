@@ -3,5 +3,9 @@
 #include "views/MainMenu.h"
 
 int main(int argc, char** argv) {
-    return applicationMain(argc, argv, [] { return std::make_unique<MainMenu>(); });
+    return applicationMain(argc, argv, [] {
+        auto menu = std::make_unique<MainMenu>();
+        menu->checkResources();
+        return menu;
+    });
 }

@@ -20,6 +20,9 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace {
 
 // Tool icons are files among the resources, named by each button's "resourceIcon".
@@ -303,4 +306,28 @@ void MainMenu::awake() {
     presetBgBrowserCtl.awakeFromNib();
     static_cast<BrowserEffectsScroller*>(u.scrollView->horizontalScrollBar())->awakeFromNib();
     static_cast<BrowserEffectsScroller*>(u.scrollView->verticalScrollBar())->awakeFromNib();
+}
+
+BuiltInResources MainMenu::builtInResources() const {
+    BuiltInResources r;
+    r.pictures = {"/mask.jpg", "/buttonbg.png", "/rightbg.png", "/DisplayBg.png",
+                  "/classic.png", "/classic-a.png", "/preset.png", "/preset-a.png"};
+    r.pictureFolders = {"/SketchBg.bundle", "/SketchMask.bundle"};
+    for (const QWidget* w : window_->findChildren<QWidget*>()) {
+        for (const char* property : {"resourceIcon", "backdrop"}) {
+            const QString name = w->property(property).toString();
+            if (name.isEmpty()) continue;
+            const std::string path = (name.startsWith('/') ? name : "/" + name).toStdString();
+            if (std::find(r.pictures.begin(), r.pictures.end(), path) == r.pictures.end()) r.pictures.push_back(path);
+        }
+    }
+    return r;
+}
+
+void MainMenu::checkResources() {
+    // Off the main thread: the window shows at once, and the check reads every picture.
+    resourceCheck_.start([resources = builtInResources(), folder = resourcePath()] {
+        for (const std::string& problem : resourceProblems(resources, folder))
+            std::fprintf(stderr, "drawlight: a built-in resource cannot be used: %s\n", problem.c_str());
+    });
 }

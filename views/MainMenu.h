@@ -15,6 +15,8 @@
 #include "Control/UntitledAppDelegate.h"
 #include "Model/SketchImageModel.h"
 #include "platform/appkit/Application.h"
+#include "platform/appkit/ResourceCheck.h"
+#include "platform/foundation/WorkerThread.h"
 #include "views/ControlOutlets.h"
 
 #include <memory>
@@ -53,6 +55,13 @@ public:
     MaskBrowserView* maskBrowserView() const { return maskBrowserView_; }
     PresetBgBrowserView* presetBgBrowserView() const { return presetBgBrowserView_; }
 
+    // Every resource the application reads: the fixed ones and those the window's description
+    // names (tool icons, backdrops).
+    BuiltInResources builtInResources() const;
+    // Checks them on a thread of its own and tells each that is missing or cannot be read on
+    // standard error; the application goes on either way. Called once, at start-up.
+    void checkResources();
+
 private:
     void connectOutlets();
     void connectEngineOutlets();
@@ -74,4 +83,7 @@ private:
     ClassicBgBrowserView* classicBgBrowserView_ = nullptr;
     MaskBrowserView* maskBrowserView_ = nullptr;
     PresetBgBrowserView* presetBgBrowserView_ = nullptr;
+
+    // Last, so that it is waited for before anything else goes.
+    WorkerThread resourceCheck_;
 };

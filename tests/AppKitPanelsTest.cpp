@@ -4,6 +4,7 @@
 #include "platform/appkit/Workspace.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -11,8 +12,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "TestSupport.h"
 #include "support/Files.h"
@@ -360,6 +366,59 @@ TEST_F(PanelsTest, AlertBoxButtonsMapToOneZeroMinusOne) {
     auto report = makeAlertBox({Alert::Style::Informational, "m", "i", "OK", "", ""});
     EXPECT_EQ(report->buttons().size(), 1);
     EXPECT_EQ(alertAnswer(*report), 1);
+}
+
+// The lines a label of a shown alert box lays its text out in, each paragraph's lines joined
+// by a "|".
+QStringList shownLines(const QLabel* label) {
+    QTextDocument doc;
+    doc.setDefaultFont(label->font());
+    doc.setDocumentMargin(0);
+    doc.setPlainText(label->text());
+    doc.setTextWidth(label->contentsRect().width() - 2 * label->margin());
+    (void)doc.size(); // lays the text out
+    QStringList lines;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (int i = 0; i < b.layout()->lineCount(); ++i) {
+            const QTextLine line = b.layout()->lineAt(i);
+            lines << b.text().mid(line.textStart(), line.textLength());
+        }
+    return lines;
+}
+
+// A long path in an alert is shown whole on one line, wherever it stands: the box is made as
+// wide as the path instead of breaking it at its slashes. The words shown are the words given.
+TEST_F(PanelsTest, AlertShowsALongPathWhole) {
+    const QString path = "\"/home/someone/Pictures/holidays-by-the-sea/week-two/IMG_20240817_193512.jpg\"";
+    const struct {
+        QString message, informative;
+        const char* label;
+    } cases[] = {
+        {"The picture could not be saved.", "Could not save the picture to " + path + ": no space left on the device.",
+         "qt_msgbox_informativelabel"},
+        {path + " already exists. Do you want to replace it?", "A file of that name is already there.",
+         "qt_msgbox_label"},
+        {"The photo could not be opened.", path + " is incomplete or damaged.", "qt_msgbox_informativelabel"},
+        // Too long for one line even at the widest: the path gets a line of its own.
+        {"The picture could not be saved.",
+         "Could not save the picture to " + path + ": the folder that holds it cannot be written to by this user, "
+         "or the disk it is on is full or mounted read-only.",
+         "qt_msgbox_informativelabel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto box = makeAlertBox({Alert::Style::Warning, c.message.toStdString(), c.informative.toStdString(), "OK", "", ""});
+        box->show();
+        ASSERT_TRUE(waitUntil([&] { return box->isVisible(); }));
+        const QLabel* label = box->findChild<QLabel*>(c.label);
+        ASSERT_TRUE(label);
+        const QStringList lines = shownLines(label);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(path); }))
+            << lines.join(" | ").toStdString();
+        EXPECT_EQ(lines.join(" ").simplified().toStdString(), // lines break at spaces only
+                  (label->objectName() == "qt_msgbox_label" ? c.message : c.informative).toStdString());
+        box->hide();
+    }
 }
 
 TEST_F(PanelsTest, OpenURLGoesToTheHandler) {

@@ -1,5 +1,7 @@
 #include "Control/EngineWorker.h"
 
+#include "platform/foundation/MemoryGiveBack.h"
+
 EngineWorker::EngineWorker(std::mutex& argumentsLock, const void* engine, std::string refreshName,
                            std::string finishName)
     : argumentsLock_(argumentsLock), engine_(engine), refreshName_(std::move(refreshName)),
@@ -46,6 +48,8 @@ void EngineWorker::finished(const BusyOutlets& busy) {
     if (busy.view) busy.view->setStopProgress();
     if (busy.tools) busy.tools->setButtonsEnable();
     if (busy.menu) busy.menu->setItemEnabled();
+    // Renders free large pictures; what the allocator keeps of them goes back once idle.
+    giveBackFreeMemoryWhenIdle();
 }
 
 void EngineWorker::stop() {

@@ -63,6 +63,19 @@ struct PictureArea {
         window.show();
         waitUntil([&] { return scroll->viewport()->width() == int(cw); });
     }
+
+    // A photo in the model as a load leaves it, its current picture shown.
+    struct Loaded {
+        DisplayImageRef origin, current;
+    };
+    Loaded loadTinyPhoto() {
+        const Loaded l{DisplayImage::create({4, 3}, 1.0), DisplayImage::create({4, 3}, 1.0)};
+        model.setOriginImage(l.origin);
+        model.setOriginImgRef(PixelImage::create(4, 3, PixelLayout::Native));
+        model.setCurrentImage(l.current);
+        picture->setImageView();
+        return l;
+    }
 };
 
 } // namespace
@@ -296,12 +309,7 @@ TEST(ViewsPictureArea, PressAndHoldShowsThePhotoOnlyWhenOneIsLoaded) {
     sendMouse(&button, QEvent::MouseButtonPress, {1, 1});
     EXPECT_EQ(area.picture->image(), nullptr);
 
-    const auto origin = DisplayImage::create({4, 3}, 1.0);
-    const auto current = DisplayImage::create({4, 3}, 1.0);
-    area.model.setOriginImage(origin);
-    area.model.setOriginImgRef(PixelImage::create(4, 3, PixelLayout::Native));
-    area.model.setCurrentImage(current);
-    area.picture->setImageView();
+    const auto [origin, current] = area.loadTinyPhoto();
     EXPECT_EQ(area.picture->image(), current);
     sendMouse(&button, QEvent::MouseButtonPress, {1, 1});
     EXPECT_EQ(area.picture->image(), origin);
@@ -316,12 +324,7 @@ TEST(ViewsPictureArea, PressAndHoldAnswersOnlyThePrimaryButton) {
     button.sketchView = area.picture;
     // As the window wires it: the end of the press shows the current picture again.
     QObject::connect(&button, &QAbstractButton::released, [&] { area.picture->setImageView(); });
-    const auto origin = DisplayImage::create({4, 3}, 1.0);
-    const auto current = DisplayImage::create({4, 3}, 1.0);
-    area.model.setOriginImage(origin);
-    area.model.setOriginImgRef(PixelImage::create(4, 3, PixelLayout::Native));
-    area.model.setCurrentImage(current);
-    area.picture->setImageView();
+    const auto [origin, current] = area.loadTinyPhoto();
 
     const struct {
         Qt::MouseButton button;

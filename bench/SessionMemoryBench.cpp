@@ -5,9 +5,9 @@
 // pictures freed. Run it on its own, in a fresh process:
 //   scripts/bench --benchmark_filter=SessionMemory
 // Counters: the resident size after the first and the last round, the growth between them, the
-// memory in use after the last round (all MB), and the resident size after one more trim of the
-// C library's free memory with the time that trim took; each round's figures go to standard
-// error.
+// memory in use after the last round (all MB), the longest the main thread was kept from its
+// event loop in the pauses, and the resident size after one more trim of the C library's free
+// memory with the time that trim took; each round's figures go to standard error.
 #include "ui_MainMenu.h"
 #include "views/MainMenu.h"
 #include "views/SketchImageView.h"
@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,7 @@ void BM_SessionMemory(benchmark::State& state) {
         settle(menu, 300); // the browsers list their folders
         std::vector<double> resident, inUse;
         int moves = 0, pens = 0;
+        double pauseStallMs = 0;
         for (int round = 0; round < rounds; ++round) {
             for (int open = 0; open < 51; ++open) {
                 // A drop: the path straight into the model, then the load.
@@ -122,8 +124,12 @@ void BM_SessionMemory(benchmark::State& state) {
                 u.classicBtn->click();
                 settle(menu);
             }
-            // A pause, as a user's between two pictures.
+            // A pause, as a user's between two pictures; the window must answer all through it.
+            bench::StallMeter stalls;
+            stalls.start();
             settle(menu, 1500);
+            stalls.stop();
+            pauseStallMs = std::max(pauseStallMs, stalls.longestMs());
             resident.push_back(residentMb());
             inUse.push_back(inUseMb());
             std::fprintf(stderr, "round %2d: resident %6.1f MB, in use %6.1f MB\n", round + 1, resident.back(),
@@ -133,6 +139,7 @@ void BM_SessionMemory(benchmark::State& state) {
         state.counters["rss_last_mb"] = resident.back();
         state.counters["growth_after_first_mb"] = resident.back() - resident.front();
         state.counters["in_use_last_mb"] = inUse.back();
+        state.counters["pause_stall_ms"] = pauseStallMs;
         // What is left to give back after the session, and what giving it back costs.
         const auto start = std::chrono::steady_clock::now();
         malloc_trim(0);

@@ -1,5 +1,7 @@
 #include "platform/foundation/MemoryGiveBack.h"
 
+#include "platform/foundation/WorkerThread.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -13,6 +15,22 @@ namespace {
 constexpr int kIdleMs = 1000;
 
 std::atomic<int> giveBacks{0};
+std::atomic<bool> givingBack{false};
+
+// Handing back a few hundred megabytes takes the system a good part of a second: off the main
+// thread, one at a time.
+void giveBackInTheBackground() {
+    if (givingBack.exchange(true)) return; // the one under way takes this memory too
+    try {
+        detachThread([] {
+            malloc_trim(0);
+            givingBack = false; // before it is counted, so that one counted makes way for the next
+            giveBacks.fetch_add(1, std::memory_order_relaxed);
+        });
+    } catch (...) {
+        givingBack = false; // no thread to be had: kept for the next time
+    }
+}
 
 } // namespace
 
@@ -30,7 +48,7 @@ void giveBackFreeMemoryWhenIdle() {
         timer = new QTimer(app);
         timer->setSingleShot(true);
         timer->setInterval(kIdleMs);
-        QObject::connect(timer, &QTimer::timeout, [] { giveBackFreeMemory(); });
+        QObject::connect(timer, &QTimer::timeout, [] { giveBackInTheBackground(); });
     }
     timer->start();
 }

@@ -7,9 +7,9 @@
 // what they hold: they are meant to keep pictures' memory warm, and only memory nobody holds is
 // given back.
 
-// Main thread. Gives the free memory back once a second passes without another call: each call
-// puts it off again, so a run of renders (a slider being dragged) is not slowed by it. Does
-// nothing without an application object.
+// Main thread. Gives the free memory back, on a thread of its own, once a second passes without
+// another call: each call puts it off again, so a run of renders (a slider being dragged) is not
+// slowed by it. Does nothing without an application object.
 void giveBackFreeMemoryWhenIdle();
 
 // Gives the free memory back at once; any thread.

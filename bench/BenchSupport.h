@@ -175,6 +175,13 @@ inline double msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// How long f takes, in milliseconds.
+template <class F> double timedMs(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return msSince(start);
+}
+
 inline double median(std::vector<double> samples) {
     if (samples.empty()) return 0;
     std::sort(samples.begin(), samples.end());
@@ -187,6 +194,11 @@ inline double median(std::vector<double> samples) {
 class Yardstick {
 public:
     void ours(double ms) { ours_.push_back(ms); }
+    // The same, taken as the iteration's time too (benchmarks on manual time).
+    void ours(benchmark::State& state, double ms) {
+        state.SetIterationTime(ms / 1e3);
+        ours(ms);
+    }
     void theirs(double ms) { theirs_.push_back(ms); }
     void report(benchmark::State& state) const {
         state.counters["ours_ms"] = median(ours_);

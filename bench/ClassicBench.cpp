@@ -19,7 +19,6 @@
 
 namespace {
 
-using bench::msSince;
 using bench::photoLike;
 
 // A model loaded from a photo file, as the application has it after opening the photo.
@@ -51,63 +50,50 @@ cv::Mat oneChannel(const ImageRef& picture) {
 }
 #endif
 
-// The erosion alone, beside OpenCV eroding the same inverse (one channel) as many times.
-void erosionAgainstOpenCV(benchmark::State& state, const ImageRef& difference, int n) {
+#ifdef DRAWLIGHT_HAVE_OPENCV
+// OpenCV holding what the pass holds for the working photo: its grey, its inverse and the inverse
+// eroded for the pen size, with the pen-size sketch made from them.
+bench::OpenCVSketch sketchOfTheWorkingPhoto(int penSize) {
+    bench::OpenCVSketch sketch;
+    sketch.grey = oneChannel(working().model.grayscaleImgRef());
+    sketch.inverse = oneChannel(working().model.differenceImgRef());
+    sketch.penSize(penSize);
+    return sketch;
+}
+#endif
+
+// An erosion of `passes` passes, beside OpenCV eroding the same picture (one channel) as many
+// times.
+void erosionAgainstOpenCV(benchmark::State& state, const ImageRef& picture, int passes, const std::string& label) {
     IMEffectController engine;
     bench::Yardstick yardstick;
 #ifdef DRAWLIGHT_HAVE_OPENCV
-    const cv::Mat inverse = oneChannel(difference);
+    const cv::Mat grey = oneChannel(picture);
     cv::Mat eroded;
     const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {3, 3});
 #endif
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(engine.doMorphology(difference, n));
-        const double ms = msSince(start);
-        state.SetIterationTime(ms / 1e3);
-        yardstick.ours(ms);
+        yardstick.ours(state, bench::timedMs([&] { benchmark::DoNotOptimize(engine.doMorphology(picture, passes)); }));
 #ifdef DRAWLIGHT_HAVE_OPENCV
-        start = std::chrono::steady_clock::now();
-        cv::erode(inverse, eroded, square, {-1, -1}, n);
-        yardstick.theirs(msSince(start));
+        yardstick.theirs(bench::timedMs([&] { cv::erode(grey, eroded, square, {-1, -1}, passes); }));
 #endif
     }
     yardstick.report(state);
-    state.SetLabel(std::to_string(difference->width()) + "x" + std::to_string(difference->height()) + " pen " +
-                   std::to_string(n));
+    state.SetLabel(std::to_string(picture->width()) + "x" + std::to_string(picture->height()) + " " + label);
 }
 
+// The erosion of the inverse for a pen size, as a pen size not held by the cache needs.
 void BM_Erosion(benchmark::State& state) {
-    erosionAgainstOpenCV(state, working().model.differenceImgRef(), int(state.range(0)));
+    const int n = int(state.range(0));
+    erosionAgainstOpenCV(state, working().model.differenceImgRef(), n, "pen " + std::to_string(n));
 }
 BENCHMARK(BM_Erosion)->DenseRange(2, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A pen size made from the one below it, held in the cache: one more pass over that erosion,
-// beside OpenCV eroding it once.
+// A pen size made from the one below it, held by the cache: one more pass over that erosion.
 void BM_ErosionOneMorePass(benchmark::State& state) {
     const int n = int(state.range(0));
-    IMEffectController engine;
-    const ImageRef below = engine.doMorphology(working().model.differenceImgRef(), n - 1);
-    bench::Yardstick yardstick;
-#ifdef DRAWLIGHT_HAVE_OPENCV
-    const cv::Mat held = oneChannel(below);
-    cv::Mat eroded;
-    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {3, 3});
-#endif
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(engine.doMorphology(below, 1));
-        const double ms = msSince(start);
-        state.SetIterationTime(ms / 1e3);
-        yardstick.ours(ms);
-#ifdef DRAWLIGHT_HAVE_OPENCV
-        start = std::chrono::steady_clock::now();
-        cv::erode(held, eroded, square);
-        yardstick.theirs(msSince(start));
-#endif
-    }
-    yardstick.report(state);
-    state.SetLabel("1500x1125 pen " + std::to_string(n - 1) + " -> " + std::to_string(n));
+    const ImageRef below = IMEffectController().doMorphology(working().model.differenceImgRef(), n - 1);
+    erosionAgainstOpenCV(state, below, 1, "pen " + std::to_string(n - 1) + " -> " + std::to_string(n));
 }
 BENCHMARK(BM_ErosionOneMorePass)->DenseRange(3, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -126,31 +112,23 @@ void BM_ClassicPassCachedErosion(benchmark::State& state) {
     engine.updateSketchImage(args); // fills the cache slot
     bench::Yardstick yardstick;
 #ifdef DRAWLIGHT_HAVE_OPENCV
-    bench::OpenCVSketch sketch;
-    sketch.grey = oneChannel(working().model.grayscaleImgRef());
-    sketch.inverse = oneChannel(working().model.differenceImgRef());
-    sketch.penSize(int(args.penSize));
+    bench::OpenCVSketch sketch = sketchOfTheWorkingPhoto(int(args.penSize));
     cv::Mat blur;
 #endif
     for (auto _ : state) {
         engine.isPensize = true;
-        auto start = std::chrono::steady_clock::now();
-        engine.updateSketchImage(args);
-        const double ms = msSince(start);
-        state.SetIterationTime(ms / 1e3);
-        yardstick.ours(ms);
+        yardstick.ours(state, bench::timedMs([&] { engine.updateSketchImage(args); }));
 #ifdef DRAWLIGHT_HAVE_OPENCV
-        if (kind != Colorize) {
-            start = std::chrono::steady_clock::now();
-            sketch.dodge();
-            if (kind == Moisture) {
-                cv::GaussianBlur(sketch.sketch, blur, {0, 0}, args.fmoisture, 0, cv::BORDER_CONSTANT);
-                cv::multiply(sketch.sketch, blur, sketch.sketch, 1.0 / 255.0);
-            }
-            sketch.strokesOnGround();
-            sketch.colorControls(4);
-            yardstick.theirs(msSince(start));
-        }
+        if (kind != Colorize)
+            yardstick.theirs(bench::timedMs([&] {
+                sketch.dodge();
+                if (kind == Moisture) {
+                    cv::GaussianBlur(sketch.sketch, blur, {0, 0}, args.fmoisture, 0, cv::BORDER_CONSTANT);
+                    cv::multiply(sketch.sketch, blur, sketch.sketch, 1.0 / 255.0);
+                }
+                sketch.strokesOnGround();
+                sketch.colorControls(4);
+            }));
 #endif
     }
     yardstick.report(state);
@@ -168,25 +146,16 @@ void BM_ClassicSliderStep(benchmark::State& state) {
     engine.updateSketchImage(args);
     bench::Yardstick yardstick;
 #ifdef DRAWLIGHT_HAVE_OPENCV
-    bench::OpenCVSketch sketch;
-    sketch.grey = oneChannel(working().model.grayscaleImgRef());
-    sketch.inverse = oneChannel(working().model.differenceImgRef());
-    sketch.penSize(int(args.penSize));
-    sketch.strokesOnGround();
+    bench::OpenCVSketch sketch = sketchOfTheWorkingPhoto(int(args.penSize));
+    sketch.strokesOnGround(); // the composed picture the pass keeps
 #endif
     int step = 0;
     for (auto _ : state) {
         args.brightness = ++step % 2 ? -0.08 : -0.1;
-        auto start = std::chrono::steady_clock::now();
-        engine.updateSketchImage(args);
-        const double ms = msSince(start);
-        state.SetIterationTime(ms / 1e3);
-        yardstick.ours(ms);
+        yardstick.ours(state, bench::timedMs([&] { engine.updateSketchImage(args); }));
 #ifdef DRAWLIGHT_HAVE_OPENCV
         sketch.brightness = args.brightness;
-        start = std::chrono::steady_clock::now();
-        sketch.colorControls(4);
-        yardstick.theirs(msSince(start));
+        yardstick.theirs(bench::timedMs([&] { sketch.colorControls(4); }));
 #endif
     }
     yardstick.report(state);
@@ -247,17 +216,13 @@ void BM_SaveRender3000(benchmark::State& state) {
     cv::Mat stretched;
 #endif
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(engine.createSaveSketchImageInWidth(3000, 3000));
-        const double ms = msSince(start);
-        state.SetIterationTime(ms / 1e3);
-        yardstick.ours(ms);
+        yardstick.ours(state, bench::timedMs([&] { benchmark::DoNotOptimize(engine.createSaveSketchImageInWidth(3000, 3000)); }));
 #ifdef DRAWLIGHT_HAVE_OPENCV
-        start = std::chrono::steady_clock::now();
-        cv::resize(cv::imread(large().model.imagepath(), cv::IMREAD_COLOR), stretched, {3000, 3000}, 0, 0,
-                   cv::INTER_AREA);
-        sketch(stretched, 3);
-        yardstick.theirs(msSince(start));
+        yardstick.theirs(bench::timedMs([&] {
+            cv::resize(cv::imread(large().model.imagepath(), cv::IMREAD_COLOR), stretched, {3000, 3000}, 0, 0,
+                       cv::INTER_AREA);
+            sketch(stretched, 3);
+        }));
 #endif
     }
     yardstick.report(state);
@@ -285,7 +250,7 @@ void BM_Erosion3000(benchmark::State& state) {
             }
         return ImageRef(d);
     }();
-    erosionAgainstOpenCV(state, difference, 3);
+    erosionAgainstOpenCV(state, difference, 3, "pen 3");
 }
 BENCHMARK(BM_Erosion3000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

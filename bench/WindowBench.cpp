@@ -78,17 +78,13 @@ void BM_WindowDropToFirstSketch(benchmark::State& state) {
     for (auto _ : state) {
         auto w = std::make_unique<BenchWindow>();
         if (!w->ready()) return state.SkipWithError("the window did not come up");
-        auto start = Clock::now();
-        if (!w->drop(photo) || !w->waitShown(nullptr)) return state.SkipWithError("the drop showed no sketch");
-        const double ms = msSince(start);
-        state.SetIterationTime(ms / 1e3);
-        yardstick.ours(ms);
-        w->waitIdle();
+        bool dropped = false;
+        const double ms = w->untilShown([&] { dropped = w->drop(photo); });
+        if (!dropped || ms < 0) return state.SkipWithError("the drop showed no sketch");
+        yardstick.ours(state, ms);
         w.reset();
 #ifdef DRAWLIGHT_HAVE_OPENCV
-        start = Clock::now();
-        bench::openCVOpen(sketch, photo, QSize(1500, 1125), 3);
-        yardstick.theirs(msSince(start));
+        yardstick.theirs(bench::timedMs([&] { bench::openCVOpen(sketch, photo, QSize(1500, 1125), 3); }));
 #endif
     }
     yardstick.report(state);
@@ -116,24 +112,17 @@ void BM_WindowPenSizeChanged(benchmark::State& state) {
     for (auto _ : state) {
         if (pen->value() != 3) {
             w.menu.effectCtl.deallocSketchImageRef();
-            const DisplayImageRef before = w.shown();
-            BenchWindow::step(pen, 3);
-            if (!w.waitShown(before) || !w.waitIdle()) return state.SkipWithError("pen size 3 was not shown");
+            if (w.untilShown([&] { BenchWindow::step(pen, 3); }) < 0) return state.SkipWithError("pen size 3 was not shown");
         }
-        const DisplayImageRef before = w.shown();
-        auto start = Clock::now();
-        BenchWindow::step(pen, 4);
-        if (!w.waitShown(before)) return state.SkipWithError("pen size 4 was not shown");
-        const double ms = msSince(start);
-        state.SetIterationTime(ms / 1e3);
-        yardstick.ours(ms);
-        w.waitIdle();
+        const double ms = w.untilShown([&] { BenchWindow::step(pen, 4); });
+        if (ms < 0) return state.SkipWithError("pen size 4 was not shown");
+        yardstick.ours(state, ms);
 #ifdef DRAWLIGHT_HAVE_OPENCV
-        start = Clock::now();
-        sketch.penSize(4);
-        sketch.strokesOnGround();
-        sketch.colorControls(4);
-        yardstick.theirs(msSince(start));
+        yardstick.theirs(bench::timedMs([&] {
+            sketch.penSize(4);
+            sketch.strokesOnGround();
+            sketch.colorControls(4);
+        }));
 #endif
     }
     yardstick.report(state);
@@ -159,20 +148,15 @@ void BM_WindowPenColourChanged(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const QColor colour = colours[i++ % 2];
-        const DisplayImageRef before = w.shown();
-        auto start = Clock::now();
-        w.pickPenColour(colour);
-        if (!w.waitShown(before)) return state.SkipWithError("the pen colour was not shown");
-        const double ms = msSince(start);
-        state.SetIterationTime(ms / 1e3);
-        yardstick.ours(ms);
-        w.waitIdle();
+        const double ms = w.untilShown([&] { w.pickPenColour(colour); });
+        if (ms < 0) return state.SkipWithError("the pen colour was not shown");
+        yardstick.ours(state, ms);
 #ifdef DRAWLIGHT_HAVE_OPENCV
         sketch.pen = cv::Scalar(colour.blue(), colour.green(), colour.red());
-        start = Clock::now();
-        sketch.strokesOnGround();
-        sketch.colorControls(4);
-        yardstick.theirs(msSince(start));
+        yardstick.theirs(bench::timedMs([&] {
+            sketch.strokesOnGround();
+            sketch.colorControls(4);
+        }));
 #endif
     }
     yardstick.report(state);
@@ -207,20 +191,13 @@ void BM_WindowSliderMoveShown(benchmark::State& state, bool classic) {
     int i = 0;
     for (auto _ : state) {
         const int to = from + (++i % 2 ? 1 : 0);
-        const DisplayImageRef before = w.shown();
-        auto start = Clock::now();
-        BenchWindow::step(slider, to);
-        if (!w.waitShown(before)) return state.SkipWithError("the slider's picture was not shown");
-        const double ms = msSince(start);
-        state.SetIterationTime(ms / 1e3);
-        yardstick.ours(ms);
-        w.waitIdle();
+        const double ms = w.untilShown([&] { BenchWindow::step(slider, to); });
+        if (ms < 0) return state.SkipWithError("the slider's picture was not shown");
+        yardstick.ours(state, ms);
 #ifdef DRAWLIGHT_HAVE_OPENCV
         if (classic) {
             sketch.brightness = slider->doubleValue();
-            start = Clock::now();
-            sketch.colorControls(4);
-            yardstick.theirs(msSince(start));
+            yardstick.theirs(bench::timedMs([&] { sketch.colorControls(4); }));
         }
 #endif
     }
@@ -250,13 +227,11 @@ void saveThroughTheWindow(benchmark::State& state, int width, int height, bool p
     for (auto _ : state) {
         Clock::time_point pressed;
         if (!w.save(ours, png ? 2 : 0, width, pressed)) return state.SkipWithError("the file was not written");
-        const double ms = msSince(pressed);
-        state.SetIterationTime(ms / 1e3);
-        yardstick.ours(ms);
+        yardstick.ours(state, msSince(pressed));
 #ifdef DRAWLIGHT_HAVE_OPENCV
-        const auto start = Clock::now();
-        if (!bench::openCVSave(sketch, photo, theirs, png)) return state.SkipWithError("OpenCV wrote no file");
-        yardstick.theirs(msSince(start));
+        bool written = false;
+        yardstick.theirs(bench::timedMs([&] { written = bench::openCVSave(sketch, photo, theirs, png); }));
+        if (!written) return state.SkipWithError("OpenCV wrote no file");
 #endif
     }
     yardstick.report(state);

@@ -77,6 +77,18 @@ struct BenchWindow {
     // Waits until the view shows a new picture; false when none came.
     bool waitShown(const DisplayImageRef& before) { return runEventsUntil([&] { return showsNewPicture(before); }); }
 
+    // The time from `act` until the view shows a new picture, in milliseconds, then waits for
+    // the controls to come back; negative when no picture came.
+    template <class Act> double untilShown(Act act) {
+        const DisplayImageRef before = shown();
+        const auto start = std::chrono::steady_clock::now();
+        act();
+        if (!waitShown(before)) return -1;
+        const double ms = msSince(start);
+        waitIdle();
+        return ms;
+    }
+
     // A photo file dropped on the picture area.
     bool drop(const std::string& path) {
         const auto data = fileDrag({path});

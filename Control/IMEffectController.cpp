@@ -45,7 +45,7 @@ DisplayImageRef IMEffectController::updateSketchPensizeImageFromOriginCGImage(co
         if (!*filled) {
             // Every pass takes the minimum over a 3 x 3 square, so one more pass over the
             // picture eroded pensize - 1 times gives the same bytes as pensize passes afresh,
-            // for a fraction of the work.
+            // for less work.
             bool* smallerFilled = nullptr;
             const ImageRef* smaller = erosionSlot(pensize - 1, &smallerFilled);
             const bool fromSmaller = smaller && *smallerFilled && *smaller && difference &&

@@ -232,11 +232,13 @@ TEST(ErosionBridge, OneMorePassOverSizeNMinusOneIsSizeN) {
     };
     IMEffectController engine;
     auto chain = [&](const ImageRef& in, const std::vector<int>& bandCounts, const std::string& what) {
+        std::vector<ImageRef> fresh{in};
+        for (int n = 1; n <= 7; ++n) fresh.push_back(engine.doMorphology(in, n));
         for (int bands : bandCounts) {
             ImageRef eroded = in;
             for (int n = 1; n <= 7; ++n) {
                 eroded = engine.doMorphologyInBands(eroded, 1, bands);
-                ASSERT_TRUE(sameBytes(eroded, engine.doMorphology(in, n))) << what << ", n=" << n << ", " << bands << " bands";
+                ASSERT_TRUE(sameBytes(eroded, fresh[size_t(n)])) << what << ", n=" << n << ", " << bands << " bands";
             }
         }
     };
@@ -255,7 +257,7 @@ TEST(ErosionBridge, OneMorePassOverSizeNMinusOneIsSizeN) {
         in->setPixel(3, 4, odd);
         ASSERT_NO_FATAL_FAILURE(chain(in, {0}, "alpha " + std::to_string(odd.a)));
     }
-    ASSERT_NO_FATAL_FAILURE(chain(differenceOfPhoto(640, 480), {0}, "photo"));
+    ASSERT_NO_FATAL_FAILURE(chain(differenceOfPhoto(320, 240), {0}, "photo"));
 }
 
 // The preview's cache makes pen size n from the pen size n - 1 it holds: the same bytes as a

@@ -42,10 +42,24 @@ DisplayImageRef IMEffectController::updateSketchPensizeImageFromOriginCGImage(co
     ImageRef eroded;
     bool* filled = nullptr;
     if (ImageRef* slot = erosionSlot(pensize, &filled)) {
-        // Marked before eroding: a slot whose erosion gave nothing is not tried again.
         if (!*filled) {
-            *filled = true;
-            *slot = doMorphology(difference, pensize);
+            // Every pass takes the minimum over a 3 x 3 square, so one more pass over the
+            // picture eroded pensize - 1 times gives the same bytes as pensize passes afresh,
+            // for less work.
+            bool* smallerFilled = nullptr;
+            const ImageRef* smaller = erosionSlot(pensize - 1, &smallerFilled);
+            const bool fromSmaller = smaller && *smallerFilled && *smaller && difference &&
+                                     (*smaller)->width() == difference->width() &&
+                                     (*smaller)->height() == difference->height();
+            ImageRef made = fromSmaller ? doMorphology(*smaller, 1) : doMorphology(difference, pensize);
+            // Kept only when a picture came out (none without memory): an empty slot is eroded
+            // again by the next pass, which this one asks for.
+            if (made) {
+                *slot = std::move(made);
+                *filled = true;
+            } else {
+                isPensize = true;
+            }
         }
         eroded = *slot;
     }

@@ -68,7 +68,8 @@ public:
     bool isUpdateSketchImage = false; // the classic effect has unsaved changes (main thread)
     // The next pass must compute the pen-size stage afresh. Set by the pen size, a reset and a
     // load; read and cleared in one step by the pass. The worker sets it again when the pen
-    // size it goes on to render differs from the one it rendered.
+    // size it goes on to render differs from the one it rendered, and a pass whose erosion gave
+    // no picture sets it again so that the next one erodes anew.
     std::atomic<bool> isPensize{true};
 
     // The parameters, under argumentsLock; a worker copies them as its snapshot.

@@ -1,7 +1,8 @@
 #pragma once
 // What several benchmarks share: a photo-like picture, the process's resident memory, a widget
 // application, a folder of pictures, a meter of the main thread's longest stall, and the OpenCV
-// yardstick timed beside the engine in the same run.
+// yardsticks timed beside the application in the same run, each doing exactly the work of the
+// path it stands beside.
 
 #include "platform/graphics/PixelImage.h"
 #include "platform/imageio/ImageIO.h"
@@ -87,7 +88,9 @@ inline bool resetPeakMemory() {
 
 // The peak resident memory of the timed work, above the resident size at its start, over every
 // iteration; read between begin() and end() with the timing paused. -1 where the kernel will not
-// restart its high-water mark.
+// restart its high-water mark. What earlier work left resident (pools, the allocator's free
+// memory) hides part of it: the figure for memory is the peak of a fresh process
+// (bench/FreshProcess.h).
 class PeakMemoryMeter {
 public:
     void begin(benchmark::State& state) {
@@ -108,7 +111,8 @@ private:
     long beforeKb_ = 0, peakKb_ = -1;
 };
 
-// A widget application for the browser benchmarks, made once when none runs yet.
+// The one application of the program, a widget one (the window's benchmarks need it), made once
+// when none runs yet. Every benchmark that needs an event loop asks for it here.
 inline bool haveWidgets() {
     static int argc = 1;
     static char name[] = "drawlight_bench";
@@ -171,6 +175,13 @@ inline double msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// How long f takes, in milliseconds.
+template <class F> double timedMs(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return msSince(start);
+}
+
 inline double median(std::vector<double> samples) {
     if (samples.empty()) return 0;
     std::sort(samples.begin(), samples.end());
@@ -183,6 +194,11 @@ inline double median(std::vector<double> samples) {
 class Yardstick {
 public:
     void ours(double ms) { ours_.push_back(ms); }
+    // The same, taken as the iteration's time too (benchmarks on manual time).
+    void ours(benchmark::State& state, double ms) {
+        state.SetIterationTime(ms / 1e3);
+        ours(ms);
+    }
     void theirs(double ms) { theirs_.push_back(ms); }
     void report(benchmark::State& state) const {
         state.counters["ours_ms"] = median(ours_);
@@ -196,24 +212,63 @@ private:
 };
 
 #ifdef DRAWLIGHT_HAVE_OPENCV
-// The classic math written plainly: grey, invert, erode, dodge by division, blur, multiply, then
-// brightness and contrast as bias and scale. Takes B, G, R or B, G, R, A pixels. Its matrices
-// live as long as it does, as a program running the pipeline again would keep them, so that
-// the yardstick does not hang on how the C library happens to hand out fresh memory.
+// The classic sketch written plainly with OpenCV, stage by stage as the application draws it with
+// its default parameters (no moisture, no colorize, a black pen on a white ground, brightness
+// -0.1, contrast 1), so that a yardstick runs exactly the stages of the path it stands beside and
+// nothing more. The grey stays one channel until the pen colour makes three. Its matrices live as
+// long as it does, as a program running the pipeline again would keep them, so that the
+// yardstick does not hang on how the C library happens to hand out fresh memory.
 struct OpenCVSketch {
-    cv::Mat grey, inverse, eroded, dodge, blur, out;
+    cv::Scalar pen{0, 0, 0};          // B, G, R
+    cv::Scalar ground{255, 255, 255}; // B, G, R
+    double brightness = -0.1, contrast = 1.0;
+    cv::Mat grey, inverse, eroded, top, sketch, planes[3], composed, adjusted, finished;
     const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {3, 3});
 
-    const cv::Mat& operator()(const cv::Mat& colour, int erosions) {
+    // A load's grey and inverse, from B, G, R or B, G, R, A pixels.
+    void greyAndInverse(const cv::Mat& colour) {
         cv::cvtColor(colour, grey, colour.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
         cv::bitwise_not(grey, inverse);
-        if (erosions > 0) cv::erode(inverse, eroded, square, {-1, -1}, erosions);
-        cv::bitwise_not(erosions > 0 ? eroded : inverse, eroded); // 255 - eroded: the neighbourhood maximum
-        cv::divide(grey, eroded, dodge, 255.0);
-        cv::GaussianBlur(dodge, blur, {0, 0}, 10.0);
-        cv::multiply(dodge, blur, dodge, 1.0 / 255.0);
-        dodge.convertTo(out, CV_8U, 1.0, -0.1 * 255.0);
-        return out;
+    }
+    // The pen-size stage: the inverse eroded n times, then the dodge.
+    void penSize(int erosions) {
+        if (erosions > 0)
+            cv::erode(inverse, eroded, square, {-1, -1}, erosions);
+        else
+            inverse.copyTo(eroded);
+        dodge();
+    }
+    // The grey colour-dodged with the eroded inverse, which divides the grey by its
+    // neighbourhood's maximum (255 - the eroded inverse).
+    void dodge() {
+        cv::bitwise_not(eroded, top);
+        cv::divide(grey, top, sketch, 255.0);
+    }
+    // The pen colour where the sketch is dark, on the plain ground: three channels, each
+    // pen + (ground - pen) * sketch / 255.
+    void strokesOnGround() {
+        for (int c = 0; c < 3; ++c) sketch.convertTo(planes[c], CV_8U, (ground[c] - pen[c]) / 255.0, pen[c]);
+        cv::merge(planes, 3, composed);
+    }
+    // Brightness and contrast, ((c + b) - 0.5) * k + 0.5, into the finished picture: four
+    // channels, opaque, for the window; three for a file.
+    const cv::Mat& colorControls(int channels) {
+        const double k = contrast, offset = 255.0 * ((brightness - 0.5) * k + 0.5);
+        if (channels == 3) {
+            composed.convertTo(finished, CV_8U, k, offset);
+        } else {
+            composed.convertTo(adjusted, CV_8U, k, offset);
+            cv::cvtColor(adjusted, finished, cv::COLOR_BGR2BGRA);
+        }
+        return finished;
+    }
+    // A whole pass from a photo: grey, inverse, erosion, dodge, pen colour, brightness and
+    // contrast, in `channels` channels.
+    const cv::Mat& operator()(const cv::Mat& colour, int erosions, int channels = 4) {
+        greyAndInverse(colour);
+        penSize(erosions);
+        strokesOnGround();
+        return colorControls(channels);
     }
 };
 
@@ -223,10 +278,10 @@ inline cv::Mat openCVView(const ImageRef& picture) {
                    size_t(picture->bytesPerRow()));
 }
 
-// Opening a photo the plain way: read the file (a JPEG as reduced by its own decoder as the
+// Loading a photo the plain way: read the file (a JPEG as reduced by its own decoder as the
 // fitted size allows, as the application reads it), fit it into 1500 x 1500 as the model does,
-// and run the pipeline with its erosion. `full` is the photo's size.
-inline void openCVOpen(OpenCVSketch& sketch, const std::string& path, QSize full, int erosions) {
+// and make its grey and inverse. `full` is the photo's size.
+inline void openCVLoad(OpenCVSketch& sketch, const std::string& path, QSize full) {
     const double fit = std::min({1.0, 1500.0 / full.width(), 1500.0 / full.height()});
     int mode = cv::IMREAD_COLOR;
     for (auto [k, reduced] : {std::pair{8, cv::IMREAD_REDUCED_COLOR_8}, {4, cv::IMREAD_REDUCED_COLOR_4},
@@ -242,7 +297,31 @@ inline void openCVOpen(OpenCVSketch& sketch, const std::string& path, QSize full
         cv::resize(photo, resized, fitted, 0, 0, cv::INTER_AREA);
         photo = resized;
     }
-    sketch(photo, erosions);
+    sketch.greyAndInverse(photo);
+}
+
+// Opening a photo the plain way: the load, then the pass with its erosion into the four channels
+// the window shows.
+inline void openCVOpen(OpenCVSketch& sketch, const std::string& path, QSize full, int erosions) {
+    openCVLoad(sketch, path, full);
+    sketch.penSize(erosions);
+    sketch.strokesOnGround();
+    sketch.colorControls(4);
+}
+
+// The zlib level of the application's PNG files: its writer gives Qt no quality, which leaves
+// libpng's default.
+constexpr int kPngZlibLevel = 6;
+
+// A classic save the plain way: the photo read (`readMode` may let the decoder reduce it), the
+// pass with pen size 3 into three channels, the file written (JPEG at quality 90, or PNG at the
+// application's zlib level).
+inline bool openCVSave(OpenCVSketch& sketch, const std::string& photo, const std::string& out, bool png,
+                       int readMode = cv::IMREAD_COLOR) {
+    const cv::Mat& finished = sketch(cv::imread(photo, readMode), 3, 3);
+    const std::vector<int> params = png ? std::vector<int>{cv::IMWRITE_PNG_COMPRESSION, kPngZlibLevel}
+                                        : std::vector<int>{cv::IMWRITE_JPEG_QUALITY, 90};
+    return cv::imwrite(out, finished, params);
 }
 #endif
 

@@ -1,5 +1,5 @@
-// The classic engine at working size (1500 x 1125) and at the largest export size (3000 x 3000),
-// beside the same math written plainly with OpenCV as the yardstick.
+// The classic engine's stages at working size (1500 x 1125) and at the largest export size
+// (3000 x 3000), each beside OpenCV doing exactly the same work, timed in turn in the same run.
 #include "Control/IMEffectController.h"
 #include "Model/Utilities.h"
 #include "Model/SketchImageModel.h"
@@ -19,10 +19,7 @@
 
 namespace {
 
-using bench::msSince;
 using bench::photoLike;
-using bench::resetPeakMemory;
-using bench::statusKb;
 
 // A model loaded from a photo file, as the application has it after opening the photo.
 struct Loaded {
@@ -44,95 +41,141 @@ Loaded& working() {
     return loaded;
 }
 
-// The erosion alone, beside the OpenCV pipeline with its erosion on the same photo (ratio
-// x_opencv) and OpenCV's erosion of one grey channel (cv_erode_ms).
-void erosionAgainstOpenCV(benchmark::State& state, const ImageRef& photo, const ImageRef& difference, int n) {
-    IMEffectController engine;
-    bench::Yardstick pipeline;
-    std::vector<double> erodeMs;
+// The grey and the inverse of a picture as OpenCV holds them: one channel each.
 #ifdef DRAWLIGHT_HAVE_OPENCV
-    const cv::Mat bgra = bench::openCVView(photo);
+cv::Mat oneChannel(const ImageRef& picture) {
+    cv::Mat grey;
+    cv::cvtColor(bench::openCVView(toNative(picture)), grey, cv::COLOR_BGRA2GRAY);
+    return grey;
+}
+#endif
+
+#ifdef DRAWLIGHT_HAVE_OPENCV
+// OpenCV holding what the pass holds for the working photo: its grey, its inverse and the inverse
+// eroded for the pen size, with the pen-size sketch made from them.
+bench::OpenCVSketch sketchOfTheWorkingPhoto(int penSize) {
     bench::OpenCVSketch sketch;
-    cv::Mat grey, eroded;
-    cv::cvtColor(bench::openCVView(difference), grey, cv::COLOR_BGRA2GRAY);
+    sketch.grey = oneChannel(working().model.grayscaleImgRef());
+    sketch.inverse = oneChannel(working().model.differenceImgRef());
+    sketch.penSize(penSize);
+    return sketch;
+}
+#endif
+
+// An erosion of `passes` passes, beside OpenCV eroding the same picture (one channel) as many
+// times.
+void erosionAgainstOpenCV(benchmark::State& state, const ImageRef& picture, int passes, const std::string& label) {
+    IMEffectController engine;
+    bench::Yardstick yardstick;
+#ifdef DRAWLIGHT_HAVE_OPENCV
+    const cv::Mat grey = oneChannel(picture);
+    cv::Mat eroded;
     const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, {3, 3});
 #endif
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(engine.doMorphology(difference, n));
-        const double ms = msSince(start);
-        state.SetIterationTime(ms / 1e3);
-        pipeline.ours(ms);
+        yardstick.ours(state, bench::timedMs([&] { benchmark::DoNotOptimize(engine.doMorphology(picture, passes)); }));
 #ifdef DRAWLIGHT_HAVE_OPENCV
-        start = std::chrono::steady_clock::now();
-        sketch(bgra, n);
-        pipeline.theirs(msSince(start));
-        start = std::chrono::steady_clock::now();
-        cv::erode(grey, eroded, square, {-1, -1}, n);
-        erodeMs.push_back(msSince(start));
+        yardstick.theirs(bench::timedMs([&] { cv::erode(grey, eroded, square, {-1, -1}, passes); }));
 #endif
     }
-    pipeline.report(state);
-    if (!erodeMs.empty()) state.counters["cv_erode_ms"] = bench::median(erodeMs);
-    state.SetLabel(std::to_string(difference->width()) + "x" + std::to_string(difference->height()) + " pen " +
-                   std::to_string(n));
+    yardstick.report(state);
+    state.SetLabel(std::to_string(picture->width()) + "x" + std::to_string(picture->height()) + " " + label);
 }
 
+// The erosion of the inverse for a pen size, as a pen size not held by the cache needs.
 void BM_Erosion(benchmark::State& state) {
-    erosionAgainstOpenCV(state, working().photo, working().model.differenceImgRef(), int(state.range(0)));
+    const int n = int(state.range(0));
+    erosionAgainstOpenCV(state, working().model.differenceImgRef(), n, "pen " + std::to_string(n));
 }
 BENCHMARK(BM_Erosion)->DenseRange(2, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A pen size made from the one below it, held by the cache: one more pass over that erosion.
+void BM_ErosionOneMorePass(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const ImageRef below = IMEffectController().doMorphology(working().model.differenceImgRef(), n - 1);
+    erosionAgainstOpenCV(state, below, 1, "pen " + std::to_string(n - 1) + " -> " + std::to_string(n));
+}
+BENCHMARK(BM_ErosionOneMorePass)->DenseRange(3, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // One pass whose erosion is cached: the pen-size dodge, the optional stages, background,
-// brightness and contrast.
+// brightness and contrast, the picture for the model. Beside the default and the moisture pass
+// OpenCV does the same from the held grey and eroded inverse: the dodge, the blur and multiply
+// where moisture is on, the pen colour on the ground, brightness and contrast into four channels.
 enum PassKind { Default, Moisture, Colorize };
 void BM_ClassicPassCachedErosion(benchmark::State& state) {
+    const auto kind = PassKind(state.range(0));
     IMEffectController engine;
     engine.sketchModel = &working().model;
     SketchArguments args;
-    args.isMoisture = state.range(0) == Moisture;
-    args.isColorize = state.range(0) == Colorize;
+    args.isMoisture = kind == Moisture;
+    args.isColorize = kind == Colorize;
     engine.updateSketchImage(args); // fills the cache slot
+    bench::Yardstick yardstick;
+#ifdef DRAWLIGHT_HAVE_OPENCV
+    bench::OpenCVSketch sketch = sketchOfTheWorkingPhoto(int(args.penSize));
+    cv::Mat blur;
+#endif
     for (auto _ : state) {
         engine.isPensize = true;
-        engine.updateSketchImage(args);
+        yardstick.ours(state, bench::timedMs([&] { engine.updateSketchImage(args); }));
+#ifdef DRAWLIGHT_HAVE_OPENCV
+        if (kind != Colorize)
+            yardstick.theirs(bench::timedMs([&] {
+                sketch.dodge();
+                if (kind == Moisture) {
+                    cv::GaussianBlur(sketch.sketch, blur, {0, 0}, args.fmoisture, 0, cv::BORDER_CONSTANT);
+                    cv::multiply(sketch.sketch, blur, sketch.sketch, 1.0 / 255.0);
+                }
+                sketch.strokesOnGround();
+                sketch.colorControls(4);
+            }));
+#endif
     }
-    state.SetLabel(state.range(0) == Default ? "default" : state.range(0) == Moisture ? "moisture" : "colorize");
+    yardstick.report(state);
+    state.SetLabel(kind == Default ? "default" : kind == Moisture ? "moisture" : "colorize");
 }
-BENCHMARK(BM_ClassicPassCachedErosion)->DenseRange(Default, Colorize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassicPassCachedErosion)->DenseRange(Default, Colorize)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A brightness slider step: the pen-size sketch and the composed picture are the last pass's,
-// only brightness and contrast are applied again. Each step changes the value.
+// only brightness and contrast are applied again. Each step changes the value. Beside it OpenCV
+// applies brightness and contrast to the held composed picture into four channels.
 void BM_ClassicSliderStep(benchmark::State& state) {
     IMEffectController engine;
     engine.sketchModel = &working().model;
     SketchArguments args;
     engine.updateSketchImage(args);
+    bench::Yardstick yardstick;
+#ifdef DRAWLIGHT_HAVE_OPENCV
+    bench::OpenCVSketch sketch = sketchOfTheWorkingPhoto(int(args.penSize));
+    sketch.strokesOnGround(); // the composed picture the pass keeps
+#endif
     int step = 0;
     for (auto _ : state) {
         args.brightness = ++step % 2 ? -0.08 : -0.1;
-        engine.updateSketchImage(args);
+        yardstick.ours(state, bench::timedMs([&] { engine.updateSketchImage(args); }));
+#ifdef DRAWLIGHT_HAVE_OPENCV
+        sketch.brightness = args.brightness;
+        yardstick.theirs(bench::timedMs([&] { sketch.colorControls(4); }));
+#endif
     }
+    yardstick.report(state);
 }
-BENCHMARK(BM_ClassicSliderStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassicSliderStep)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same over a background picture of 96 megapixels, as the file browser hands one over: each
-// step looks at the file again. Reports the steps' peak resident memory.
+// step looks at the file again. Its peak memory is measured in a fresh process (WindowBench).
 void BM_ClassicSliderStepBackground96MP(benchmark::State& state) {
     IMEffectController engine;
     engine.sketchModel = &working().model;
     SketchArguments args;
     args.isBackgroundColor = false;
     args.bgImagepath = bench::largeJpeg();
-    const bool measured = resetPeakMemory();
-    const long baseKb = statusKb("VmRSS");
     engine.updateSketchImage(args); // the first pass reads the picture
     int step = 0;
     for (auto _ : state) {
         args.brightness = ++step % 2 ? -0.08 : -0.1;
         engine.updateSketchImage(args);
     }
-    if (measured) state.counters["peak_MB"] = double(statusKb("VmHWM") - baseKb) / 1024.0;
 }
 BENCHMARK(BM_ClassicSliderStepBackground96MP)->Unit(benchmark::kMillisecond);
 
@@ -162,14 +205,31 @@ Loaded& large() {
     return loaded;
 }
 
+// The save's render at 3000 x 3000 from the 4000 x 3000 photo file, beside OpenCV reading the
+// file, stretching it to 3000 x 3000 and running the pass with pen size 3 into four channels.
 void BM_SaveRender3000(benchmark::State& state) {
     IMEffectController engine;
     engine.sketchModel = &large().model;
-    for (auto _ : state) benchmark::DoNotOptimize(engine.createSaveSketchImageInWidth(3000, 3000));
+    bench::Yardstick yardstick;
+#ifdef DRAWLIGHT_HAVE_OPENCV
+    bench::OpenCVSketch sketch;
+    cv::Mat stretched;
+#endif
+    for (auto _ : state) {
+        yardstick.ours(state, bench::timedMs([&] { benchmark::DoNotOptimize(engine.createSaveSketchImageInWidth(3000, 3000)); }));
+#ifdef DRAWLIGHT_HAVE_OPENCV
+        yardstick.theirs(bench::timedMs([&] {
+            cv::resize(cv::imread(large().model.imagepath(), cv::IMREAD_COLOR), stretched, {3000, 3000}, 0, 0,
+                       cv::INTER_AREA);
+            sketch(stretched, 3);
+        }));
+#endif
+    }
+    yardstick.report(state);
 }
-BENCHMARK(BM_SaveRender3000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveRender3000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The save's reading of the 4000 x 3000 photo, which the OpenCV yardstick does not include.
+// The save's reading of the 4000 x 3000 photo.
 void BM_SaveRender3000PhotoRead(benchmark::State& state) {
     const std::string path = large().model.imagepath();
     for (auto _ : state) benchmark::DoNotOptimize(createImageFromPath(path));
@@ -178,9 +238,9 @@ BENCHMARK(BM_SaveRender3000PhotoRead)->Unit(benchmark::kMillisecond);
 
 // The save's own erosion (pen size 3 at 3000 x 3000), to tell it apart from the rest.
 void BM_Erosion3000(benchmark::State& state) {
-    static const ImageRef photo = photoLike(3000, 3000);
     static const ImageRef difference = [] {
         // The inverse grey, as the save makes it: opaque grey in the native layout.
+        const ImageRef photo = photoLike(3000, 3000);
         MutableImageRef d = PixelImage::create(3000, 3000, PixelLayout::Native);
         for (int y = 0; y < 3000; ++y)
             for (int x = 0; x < 3000; ++x) {
@@ -190,40 +250,8 @@ void BM_Erosion3000(benchmark::State& state) {
             }
         return ImageRef(d);
     }();
-    erosionAgainstOpenCV(state, photo, difference, 3);
+    erosionAgainstOpenCV(state, difference, 3, "pen 3");
 }
 BENCHMARK(BM_Erosion3000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_SaveRender3000PeakMemory(benchmark::State& state) {
-    IMEffectController engine;
-    engine.sketchModel = &large().model;
-    long baseKb = 0, peakKb = 0;
-    for (auto _ : state) {
-        // The high-water mark is reset just before the save, so earlier benchmarks do not count.
-        if (!resetPeakMemory()) {
-            state.SkipWithError("cannot reset the resident high-water mark");
-            return;
-        }
-        baseKb = statusKb("VmRSS");
-        benchmark::DoNotOptimize(engine.createSaveSketchImageInWidth(3000, 3000));
-        peakKb = statusKb("VmHWM");
-    }
-    state.counters["process_peak_MB"] = double(peakKb) / 1024.0;
-    state.counters["save_MB"] = double(peakKb - baseKb) / 1024.0;
-}
-BENCHMARK(BM_SaveRender3000PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-#ifdef DRAWLIGHT_HAVE_OPENCV
-void BM_OpenCVPipeline(benchmark::State& state) {
-    const int side = int(state.range(0));
-    const ImageRef photo = side == 1500 ? working().photo : photoLike(3000, 3000);
-    const cv::Mat bgra = bench::openCVView(photo);
-    bench::OpenCVSketch sketch;
-    for (auto _ : state) sketch(bgra, int(state.range(1)));
-    state.SetLabel(std::to_string(photo->width()) + "x" + std::to_string(photo->height()) +
-                   (state.range(1) ? " with erosion" : " erosion cached"));
-}
-BENCHMARK(BM_OpenCVPipeline)->ArgsProduct({{1500, 3000}, {0, 3}})->Unit(benchmark::kMillisecond);
-#endif
 
 } // namespace

@@ -19,13 +19,9 @@
 
 namespace {
 
-// Worker notifications reach the main thread through the event loop, so one must exist.
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "drawlight_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-}
+// Worker notifications reach the main thread through the event loop, so one must exist; the
+// window's benchmarks in the same program need it to be a widget application.
+void ensureApplication() { bench::haveWidgets(); }
 
 struct CountingView : PictureView {
     int shown = 0;
@@ -208,9 +204,10 @@ struct ClassicRig {
     }
 };
 
-// The pen size moved to a size not yet eroded for this photo: action to refreshed picture,
-// through the worker, the erosion and the pass. Beside it the OpenCV pipeline with as many
-// erosions.
+// The pen size moved to a size not yet eroded for this photo, none other held either: action to
+// refreshed picture, through the worker, the erosion and the pass. Beside it OpenCV erodes the
+// held inverse as many times, dodges, draws the pen colour on the ground and applies brightness
+// and contrast into four channels.
 void BM_ClassicPenSizeToRefresh(benchmark::State& state) {
     const int pen = int(state.range(0));
     ClassicRig rig;
@@ -219,8 +216,8 @@ void BM_ClassicPenSizeToRefresh(benchmark::State& state) {
     rig.untilRefresh([&] { rig.engine.startThread(); }); // the photo's first sketch, pen size 3
     bench::Yardstick yardstick;
 #ifdef DRAWLIGHT_HAVE_OPENCV
-    const cv::Mat photo = cv::imread(jpegs().working, cv::IMREAD_COLOR);
     bench::OpenCVSketch sketch;
+    sketch.greyAndInverse(cv::imread(jpegs().working, cv::IMREAD_COLOR)); // as the load left them
 #endif
     for (auto _ : state) {
         rig.engine.deallocSketchImageRef(); // every size uncached again
@@ -230,7 +227,9 @@ void BM_ClassicPenSizeToRefresh(benchmark::State& state) {
         yardstick.ours(ms);
 #ifdef DRAWLIGHT_HAVE_OPENCV
         const auto start = std::chrono::steady_clock::now();
-        sketch(photo, pen);
+        sketch.penSize(pen);
+        sketch.strokesOnGround();
+        sketch.colorControls(4);
         yardstick.theirs(bench::msSince(start));
 #endif
     }
@@ -241,7 +240,8 @@ BENCHMARK(BM_ClassicPenSizeToRefresh)->DenseRange(2, 6)->UseManualTime()->Unit(b
 
 // A JPEG opened to its first classic sketch: the model's load (read, fit into 1500 x 1500, grey
 // and inverse), the cache dropped and the worker started as a load does, until the first
-// refresh. Beside it OpenCV reading, fitting and running the pipeline with pen size 3.
+// refresh. Beside it OpenCV reading, fitting and running the pass with pen size 3 into four
+// channels.
 void BM_ClassicOpenToFirstSketch(benchmark::State& state) {
     const bool large = state.range(0) != 0;
     const std::string path = large ? jpegs().large : jpegs().working;

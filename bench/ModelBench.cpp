@@ -1,11 +1,15 @@
-// Loading a photo: initAllImages end to end, and the stages it is made of.
+// Loading a photo: initAllImages end to end beside OpenCV doing the same, and the stages it is
+// made of.
 #include "Model/SketchImageModel.h"
 #include "Model/Utilities.h"
+
+#include "bench/BenchSupport.h"
 
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -45,14 +49,32 @@ Photos& photos() {
     return p;
 }
 
+// The whole load, beside OpenCV reading the same file (reduced by its decoder where the fitted
+// size allows), fitting it into 1500 x 1500 and making its grey and inverse.
 void BM_InitAllImages(benchmark::State& state, bool big) {
     const std::string path = big ? photos().big : photos().mid;
     SketchImageModel model;
     model.setImagepath(path);
-    for (auto _ : state) model.initAllImages();
+    bench::Yardstick yardstick;
+#ifdef DRAWLIGHT_HAVE_OPENCV
+    bench::OpenCVSketch sketch;
+#endif
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        model.initAllImages();
+        const double ms = bench::msSince(start);
+        state.SetIterationTime(ms / 1e3);
+        yardstick.ours(ms);
+#ifdef DRAWLIGHT_HAVE_OPENCV
+        start = std::chrono::steady_clock::now();
+        bench::openCVLoad(sketch, path, big ? QSize(6000, 4000) : QSize(1500, 1125));
+        yardstick.theirs(bench::msSince(start));
+#endif
+    }
+    yardstick.report(state);
 }
-BENCHMARK_CAPTURE(BM_InitAllImages, jpeg6000x4000, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_InitAllImages, png1500x1125, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_InitAllImages, jpeg6000x4000, true)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_InitAllImages, png1500x1125, false)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_LoadStage_Decode(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(createImageFromPath(photos().big));

@@ -1,6 +1,7 @@
 // A save at the largest size, end to end as the save flow runs it after the panel: the render of
-// the current effect at 3000 x 3000, the export canvas, and the file (JPEG at 0.9, PNG).
-// Counters give each stage's share of the median and the save's peak resident memory.
+// the current effect at 3000 x 3000, the export canvas, and the file (JPEG at 0.9, PNG). Counters
+// give each stage's median. The save through the window, and its peak memory in a fresh
+// process, are in WindowBench.
 #include "Control/BaseToolControl.h"
 #include "Control/IMEffectController.h"
 #include "Control/PresetControl.h"
@@ -15,14 +16,11 @@
 
 #include <QTemporaryDir>
 
-#ifdef DRAWLIGHT_HAVE_OPENCV
-#include <opencv2/imgcodecs.hpp>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,112 +61,104 @@ Loaded& loaded() {
     return l;
 }
 
-double msSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
+using bench::msSince;
 
 enum Effect { Classic, Preset };
 
+// Counters: each stage's median (render, export canvas, file), and beside the classic save
+// OpenCV reading the same photo, running the same pass into three channels and writing the same
+// format, timed in turn.
 void BM_Save3000(benchmark::State& state) {
     Loaded& l = loaded();
     const bool classic = state.range(0) == Classic;
     const bool png = state.range(1) != 0;
     const std::string path = l.dir.filePath(png ? "saved.png" : "saved.jpg").toStdString();
-    double renderMs = 0, exportMs = 0, writeMs = 0;
-    bench::PeakMemoryMeter peak;
+    std::vector<double> renderMs, exportMs, writeMs;
+    bench::Yardstick yardstick;
+#ifdef DRAWLIGHT_HAVE_OPENCV
+    const std::string theirs = l.dir.filePath(png ? "opencv.png" : "opencv.jpg").toStdString();
+    bench::OpenCVSketch sketch;
+#endif
     for (auto _ : state) {
-        peak.begin(state);
-
-        auto t = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
+        auto t = start;
         ImageRef render = classic ? l.classic.createSaveSketchImageInWidth(3000, 3000)
                                   : l.preset.createPresetSaveImageInWidth(3000, 3000);
-        renderMs += msSince(t);
+        renderMs.push_back(msSince(t));
         t = std::chrono::steady_clock::now();
         const ImageRef dest = l.control.createDestImage(render);
         render.reset();
-        exportMs += msSince(t);
+        exportMs.push_back(msSince(t));
         t = std::chrono::steady_clock::now();
         // saveImage writes JPEG at 0.9 with the accessory unwired; PNG is the same write.
         const bool written = png ? writeImage(dest, path, ImageFormat::PNG) : l.control.saveImage(dest, path);
-        writeMs += msSince(t);
-        if (!written) state.SkipWithError("the file was not written");
-
-        peak.end(state);
+        writeMs.push_back(msSince(t));
+        if (!written) return state.SkipWithError("the file was not written");
+        const double ms = msSince(start);
+        state.SetIterationTime(ms / 1e3);
+        yardstick.ours(ms);
+#ifdef DRAWLIGHT_HAVE_OPENCV
+        if (classic) {
+            t = std::chrono::steady_clock::now();
+            if (!bench::openCVSave(sketch, l.model.imagepath(), theirs, png)) return state.SkipWithError("not written");
+            yardstick.theirs(msSince(t));
+        }
+#endif
     }
-    const double n = double(state.iterations());
-    state.counters["render_ms"] = renderMs / n;
-    state.counters["export_ms"] = exportMs / n;
-    state.counters["write_ms"] = writeMs / n;
-    state.counters["peak_MB"] = peak.megabytes();
+    yardstick.report(state);
+    state.counters["render_ms"] = bench::median(renderMs);
+    state.counters["export_ms"] = bench::median(exportMs);
+    state.counters["write_ms"] = bench::median(writeMs);
     state.SetLabel(std::string(classic ? "classic" : "preset") + (png ? " PNG" : " JPEG 0.9"));
 }
 BENCHMARK(BM_Save3000)
-    ->Apply([](auto* b) { bench::withSpread(b); })
     ->ArgsProduct({{Classic, Preset}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+    ->UseManualTime()
+    ->Iterations(3);
 
-// A 12000 x 8000 photo (a large camera's) saved at 3000 x 2000, end to end as above.
+// A 12000 x 8000 photo (a large camera's) saved at 3000 x 2000, end to end as above. Beside the
+// classic save OpenCV reads the photo reduced by its decoder to 3000 x 2000, runs the same pass
+// into three channels and writes the JPEG.
 void BM_SaveLargePhoto3000x2000(benchmark::State& state) {
     static Loaded l(bench::largeJpeg());
     const bool classic = state.range(0) == Classic;
     const std::string path = l.dir.filePath("saved.jpg").toStdString();
-    double renderMs = 0;
-    bench::PeakMemoryMeter peak;
+    std::vector<double> renderMs;
+    bench::Yardstick yardstick;
+#ifdef DRAWLIGHT_HAVE_OPENCV
+    const std::string theirs = l.dir.filePath("opencv.jpg").toStdString();
+    bench::OpenCVSketch sketch;
+#endif
     for (auto _ : state) {
-        peak.begin(state);
-
-        const auto t = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         ImageRef render = classic ? l.classic.createSaveSketchImageInWidth(3000, 2000)
                                   : l.preset.createPresetSaveImageInWidth(3000, 2000);
-        renderMs += msSince(t);
+        renderMs.push_back(msSince(start));
         const ImageRef dest = l.control.createDestImage(render);
         render.reset();
-        if (!l.control.saveImage(dest, path)) state.SkipWithError("the file was not written");
-
-        peak.end(state);
+        if (!l.control.saveImage(dest, path)) return state.SkipWithError("the file was not written");
+        const double ms = msSince(start);
+        state.SetIterationTime(ms / 1e3);
+        yardstick.ours(ms);
+#ifdef DRAWLIGHT_HAVE_OPENCV
+        if (classic) {
+            const auto t = std::chrono::steady_clock::now();
+            if (!bench::openCVSave(sketch, l.model.imagepath(), theirs, false, cv::IMREAD_REDUCED_COLOR_4))
+                return state.SkipWithError("not written");
+            yardstick.theirs(msSince(t));
+        }
+#endif
     }
-    state.counters["render_ms"] = renderMs / double(state.iterations());
-    state.counters["peak_MB"] = peak.megabytes();
+    yardstick.report(state);
+    state.counters["render_ms"] = bench::median(renderMs);
     state.SetLabel(classic ? "classic JPEG 0.9" : "preset JPEG 0.9");
 }
 BENCHMARK(BM_SaveLargePhoto3000x2000)
-    ->Apply([](auto* b) { bench::withSpread(b); })
     ->Arg(Classic)
     ->Arg(Preset)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-
-#ifdef DRAWLIGHT_HAVE_OPENCV
-// The yardstick of the classic save: the same 3000 x 3000 photo file read, the classic math
-// with pen size 3, and the file written as JPEG 0.9, all with OpenCV.
-void BM_OpenCVSave3000(benchmark::State& state) {
-    Loaded& l = loaded();
-    const std::string photo = l.model.imagepath();
-    const std::string path = l.dir.filePath("opencv.jpg").toStdString();
-    bench::PeakMemoryMeter peak;
-    for (auto _ : state) {
-        peak.begin(state);
-        bench::OpenCVSketch sketch;
-        const cv::Mat& out = sketch(cv::imread(photo, cv::IMREAD_COLOR), 3);
-        if (!cv::imwrite(path, out, {cv::IMWRITE_JPEG_QUALITY, 90})) state.SkipWithError("not written");
-        peak.end(state);
-    }
-    state.counters["peak_MB"] = peak.megabytes();
-}
-BENCHMARK(BM_OpenCVSave3000)
-    ->Apply([](auto* b) { bench::withSpread(b); })
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-#endif
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace

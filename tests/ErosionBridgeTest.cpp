@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,9 +77,9 @@ ImageRef fourChannelErosion(IMEffectController& engine, const ImageRef& in, int 
     return ::testing::AssertionSuccess();
 }
 
-// The difference image the model makes from a photo-like grey picture (gradients, hard edges,
-// grain).
-ImageRef differenceOfPhoto(int w, int h) {
+// A model holding a photo-like grey picture (gradients, hard edges, grain) and the difference
+// image it makes from it.
+void loadGreyPhoto(SketchImageModel& model, int w, int h) {
     const auto grey = greyPicture(w, h, PixelLayout::Native, [&](int x, int y) {
         const int grain = int(noise(x, y) >> 3) - 16;
         const bool disc = std::hypot(x - 0.3 * w, y - 0.6 * h) < 0.2 * h;
@@ -86,10 +87,14 @@ ImageRef differenceOfPhoto(int w, int h) {
         const double shade = disc ? 0.45 : bar ? 1.3 : 1.0;
         return uint8_t(std::clamp(int(shade * (60 + 140.0 * (x + 2 * y) / (w + 2 * h))) + grain, 0, 255));
     });
-    SketchImageModel model;
     model.setScale(1.0);
     model.setGrayscaleImgRef(grey);
     model.makeDifferenceImage();
+}
+
+ImageRef differenceOfPhoto(int w, int h) {
+    SketchImageModel model;
+    loadGreyPhoto(model, w, h);
     return model.differenceImgRef();
 }
 
@@ -216,6 +221,91 @@ TEST(ErosionBridge, PicturesNotOpaqueGreyKeepAllFourChannels) {
             }
         }
     }
+}
+
+// n passes are n - 1 passes and one more: eroding the erosion of size n - 1 once gives the
+// erosion of size n byte for byte, for every pen size, shape and band count, on the grey path and
+// on the four-channel one.
+TEST(ErosionBridge, OneMorePassOverSizeNMinusOneIsSizeN) {
+    struct Shape {
+        int w, h;
+    };
+    IMEffectController engine;
+    auto chain = [&](const ImageRef& in, const std::vector<int>& bandCounts, const std::string& what) {
+        std::vector<ImageRef> fresh{in};
+        for (int n = 1; n <= 7; ++n) fresh.push_back(engine.doMorphology(in, n));
+        for (int bands : bandCounts) {
+            ImageRef eroded = in;
+            for (int n = 1; n <= 7; ++n) {
+                eroded = engine.doMorphologyInBands(eroded, 1, bands);
+                ASSERT_TRUE(sameBytes(eroded, fresh[size_t(n)])) << what << ", n=" << n << ", " << bands << " bands";
+            }
+        }
+    };
+    for (const Shape s : {Shape{1, 1}, Shape{3, 3}, Shape{1, 50}, Shape{50, 1}, Shape{7, 2}, Shape{31, 23}})
+        ASSERT_NO_FATAL_FAILURE(chain(greyPicture(s.w, s.h, PixelLayout::Native, noise), {0, 1, 2, 3, s.h},
+                                      std::to_string(s.w) + "x" + std::to_string(s.h)));
+    // A stripe boundary at every row.
+    std::vector<int> everyCount(23);
+    std::iota(everyCount.begin(), everyCount.end(), 1);
+    ASSERT_NO_FATAL_FAILURE(
+        chain(greyPicture(19, 23, PixelLayout::Native, [](int x, int y) { return noise(x * 5, y); }), everyCount, "19x23"));
+    // Colour or transparency: all four channels, every time.
+    for (const Pixel odd : {Pixel{200, 40, 90, 255}, Pixel{100, 100, 100, 128}}) {
+        MutableImageRef in = greyPicture(33, 21, PixelLayout::Native, noise);
+        in->setPixel(32, 20, odd);
+        in->setPixel(3, 4, odd);
+        ASSERT_NO_FATAL_FAILURE(chain(in, {0}, "alpha " + std::to_string(odd.a)));
+    }
+    ASSERT_NO_FATAL_FAILURE(chain(differenceOfPhoto(320, 240), {0}, "photo"));
+}
+
+// The preview's cache makes pen size n from the pen size n - 1 it holds: the same bytes as a
+// fresh erosion of the difference image, slot after slot. It is the held picture that is eroded
+// once more, as seen with the model's difference image replaced in between (which no load
+// does); a held picture of another size than the difference image is not used.
+TEST(ErosionSlots, PenSizeNFromTheHeldNMinusOneIsTheFreshErosion) {
+    SketchImageModel model;
+    loadGreyPhoto(model, 160, 120);
+    const ImageRef grey = model.grayscaleImgRef(), difference = model.differenceImgRef();
+    IMEffectController engine;
+    engine.sketchModel = &model;
+    for (int n = 2; n <= 6; ++n) engine.updateSketchPensizeImageFromOriginCGImage(grey, difference, n);
+    const SketchCache held = engine.cachedImages();
+    const ImageRef kept[] = {held.sketchimg2, held.sketchimg3, held.sketchimg4, held.sketchimg5, held.sketchimg6};
+    for (int n = 2; n <= 6; ++n) EXPECT_TRUE(sameBytes(kept[n - 2], engine.doMorphology(difference, n))) << "n=" << n;
+
+    IMEffectController other;
+    other.sketchModel = &model;
+    other.updateSketchPensizeImageFromOriginCGImage(grey, difference, 3);
+    other.updateSketchPensizeImageFromOriginCGImage(grey, greyPicture(160, 120, PixelLayout::Native, noise), 4);
+    EXPECT_TRUE(sameBytes(other.cachedImages().sketchimg4, engine.doMorphology(difference, 4)));
+    const ImageRef taller = greyPicture(160, 121, PixelLayout::Native, noise);
+    other.updateSketchPensizeImageFromOriginCGImage(grey, taller, 5);
+    EXPECT_TRUE(sameBytes(other.cachedImages().sketchimg5, engine.doMorphology(taller, 5)));
+}
+
+// An erosion that gives no picture (as when memory runs out; here the model has no difference
+// image) leaves its slot empty, and the next pass, for whatever change, erodes again: the strokes
+// come back without a new pen size or a new load.
+TEST(ErosionSlots, AnErosionThatGaveNothingIsTriedAgainByTheNextPass) {
+    SketchImageModel model;
+    loadGreyPhoto(model, 96, 72);
+    const ImageRef difference = model.differenceImgRef();
+    model.setDifferenceImgRef(nullptr);
+    IMEffectController engine;
+    engine.sketchModel = &model;
+    SketchArguments args;
+    args.penSize = 3;
+    engine.updateSketchImage(args);
+    EXPECT_FALSE(engine.cachedImages().bskt3) << "marked done with no picture";
+
+    model.setDifferenceImgRef(difference);
+    args.brightness = 0; // another slider moved
+    engine.updateSketchImage(args);
+    const SketchCache held = engine.cachedImages();
+    ASSERT_TRUE(held.bskt3);
+    EXPECT_TRUE(sameBytes(held.sketchimg3, engine.doMorphology(difference, 3)));
 }
 
 TEST(ErosionBridge, NoPictureGivesNoPicture) {

@@ -93,6 +93,58 @@ QByteArray multiPageTiff(const std::vector<std::array<int, 3>>& pages) {
     return tiff;
 }
 
+// An uncompressed RGB TIFF of w x h pixels whose red, green and blue samples are `bits` wide,
+// floating point or unsigned, interleaved or each in a plane of its own; every pixel is a
+// quarter-level red (0.25 or 25 % of the largest integer), the rest zero.
+QByteArray rgbTiff(int w, int h, int bits, bool floatingPoint, bool planes) {
+    QByteArray tiff("II*\0\0\0\0\0", 8);
+    auto put16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); tiff.append(b, 2); };
+    auto put32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); tiff.append(b, 4); };
+    const int bytes = bits / 8;
+    const quint32 planeSize = quint32(w * h * bytes), pixelsAt = 8;
+    QByteArray pixels(3 * planeSize, '\0');
+    auto sampleAt = [&](int pixel, int channel) {
+        return pixels.data() + (planes ? channel * qsizetype(planeSize) + pixel * bytes : (pixel * 3 + channel) * bytes);
+    };
+    for (int i = 0; i < w * h; ++i) {
+        char* red = sampleAt(i, 0);
+        if (floatingPoint && bits == 64) { const double v = 0.25; std::memcpy(red, &v, 8); }
+        else if (floatingPoint && bits == 32) { const float v = 0.25f; std::memcpy(red, &v, 4); }
+        else if (bits == 16) qToLittleEndian(quint16(16384), red);
+        else if (bits == 8) *red = char(64);
+    }
+    tiff.append(pixels);
+    const quint32 bitsAt = quint32(tiff.size());
+    for (int i = 0; i < 3; ++i) put16(quint16(bits));
+    const quint32 formatsAt = quint32(tiff.size());
+    for (int i = 0; i < 3; ++i) put16(floatingPoint ? 3 : 1);
+    const quint32 stripsAt = quint32(tiff.size());
+    for (int i = 0; i < 3; ++i) put32(pixelsAt + quint32(i) * planeSize);
+    const quint32 countsAt = quint32(tiff.size());
+    for (int i = 0; i < 3; ++i) put32(planeSize);
+    qToLittleEndian(quint32(tiff.size()), tiff.data() + 4);
+    const quint32 strips = planes ? 3 : 1;
+    // tag, type (3 SHORT, 4 LONG), count, value or where the values are
+    const std::vector<std::array<quint32, 4>> entries = {
+        {256, 3, 1, quint32(w)}, {257, 3, 1, quint32(h)}, {258, 3, 3, bitsAt}, {259, 3, 1, 1}, {262, 3, 1, 2},
+        {273, 4, strips, planes ? stripsAt : pixelsAt}, {277, 3, 1, 3}, {278, 3, 1, quint32(h)},
+        {279, 4, strips, planes ? countsAt : 3 * planeSize}, {284, 3, 1, planes ? 2u : 1u}, {339, 3, 3, formatsAt}};
+    put16(quint16(entries.size()));
+    for (const auto& [tag, type, count, value] : entries) {
+        put16(quint16(tag));
+        put16(quint16(type));
+        put32(count);
+        if (type == 3 && count == 1) {
+            put16(quint16(value));
+            put16(0);
+        } else {
+            put32(value);
+        }
+    }
+    put32(0);
+    return tiff;
+}
+
 class ImageIO : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -188,6 +240,70 @@ TEST_F(ImageIO, MultiPageTiffGivesTheFirstPage) {
     EXPECT_EQ(img->width(), 2);
     EXPECT_EQ(img->height(), 3);
     EXPECT_EQ(img->pixelAt(1, 2), (Pixel{50, 50, 50, 255}));
+}
+
+// TIFF sample layouts Qt's reader cannot decode are pictures this application cannot read, not
+// damaged files; interleaved 32-bit floating point and 8-bit planes are read.
+TEST_F(ImageIO, TiffSampleLayoutsItCannotDecodeAreNotDamagedFiles) {
+    using F = ImageReadFailure;
+    const struct {
+        const char* what;
+        int bits;
+        bool floatingPoint, planes;
+        F failure;
+    } cases[] = {
+        {"64-bit floating point", 64, true, false, F::NotAPicture},
+        {"64-bit floating point in planes", 64, true, true, F::NotAPicture},
+        {"32-bit floating point in planes", 32, true, true, F::NotAPicture},
+        {"16-bit floating point in planes", 16, true, true, F::NotAPicture},
+        {"16-bit integers in planes", 16, false, true, F::NotAPicture},
+        {"32-bit integers", 32, false, false, F::NotAPicture},
+        {"32-bit floating point", 32, true, false, F::None},
+        {"16-bit integers", 16, false, false, F::None},
+        {"8-bit integers in planes", 8, false, true, F::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = rgbTiff(4, 3, c.bits, c.floatingPoint, c.planes);
+        writeBytes(path("picture.tif"), bytes);
+        ImageReadStatus fromFile, fromData;
+        const ImageRef img = readFirstImage(str(path("picture.tif")), &fromFile);
+        readFirstImageFromData(bytes.toStdString(), &fromData);
+        EXPECT_EQ(fromFile.failure, c.failure);
+        EXPECT_EQ(fromData.failure, c.failure);
+        if (c.failure == F::NotAPicture) {
+            EXPECT_EQ(imageReadFailureText("/a/b.tif", fromFile), "\"/a/b.tif\" is not a picture file this application can read.");
+        }
+        if (c.failure != F::None) continue;
+        ASSERT_TRUE(img);
+        EXPECT_TRUE(nearPixel(img->pixelAt(3, 2), Pixel{64, 0, 0, 255}, 1));
+    }
+}
+
+// A JPEG whose header does not parse: the reader asks for no more than the header gave (the
+// picture's format is unset then) and tells a damaged file.
+TEST_F(ImageIO, JpegWhoseHeaderDoesNotParseIsDamaged) {
+    const QByteArray whole = jpegBytes(detailedPicture(32, 24));
+    const qsizetype frame = whole.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        // Markers that end properly, and no frame header before the end of the picture.
+        {"no frame header", QByteArray("\xFF\xD8\xFF\xE0\x00\x06JFIF\xFF\xD9", 12)},
+        // The frame header claims 0 components.
+        {"a frame header without components",
+         whole.left(frame + 9) + QByteArray(1, '\0') + whole.mid(frame + 10)},
+    };
+    for (const auto& c : cases) {
+        writeBytes(path("damaged.jpg"), c.bytes);
+        ImageReadStatus fromFile, fromData;
+        EXPECT_FALSE(readFirstImage(str(path("damaged.jpg")), &fromFile)) << c.what;
+        EXPECT_FALSE(readFirstImageFromData(c.bytes.toStdString(), &fromData)) << c.what;
+        EXPECT_EQ(fromFile.failure, ImageReadFailure::Incomplete) << c.what;
+        EXPECT_EQ(fromData.failure, ImageReadFailure::Incomplete) << c.what;
+    }
 }
 
 TEST_F(ImageIO, RefusesWhatIsNoCompletePictureAndSaysWhy) {

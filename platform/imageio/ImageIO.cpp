@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ParallelFor.h"
 #include "platform/imageio/AtomicWrite.h"
+#include "platform/imageio/TiffLayout.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -325,10 +326,20 @@ ImageRef decodeFirstImage(QIODevice& dev, QSize box = {}, QSize* fullSize = null
         if (!jpegIsComplete(dev) && !jpegDataComplete(dev)) return fail(ImageReadFailure::Incomplete);
         if (!dev.seek(0)) return fail(ImageReadFailure::CannotOpen);
     }
+    const QByteArray magic = dev.peek(4);
+    if (magic == QByteArray("II*\0", 4) || magic == QByteArray("MM\0*", 4) || magic == QByteArray("II+\0", 4) ||
+        magic == QByteArray("MM\0+", 4)) {
+        // A picture in a layout the TIFF reader does not decode is no damaged file.
+        if (tiffLayoutUnreadable(dev)) return fail(ImageReadFailure::NotAPicture);
+        if (!dev.seek(0)) return fail(ImageReadFailure::CannotOpen);
+    }
     // A device has no file name, so the content alone decides the format.
     QImageReader reader(&dev);
     if (reader.format().isEmpty()) return fail(ImageReadFailure::NotAPicture);
     QSize size = reader.size();
+    // Some readers (JPEG's) leave the picture's format unset when its header does not parse:
+    // it is asked for only once the header gave a size.
+    const bool headerRead = size.isValid();
     // The decoder works in the file's own orientation; sizes and boxes outside it are upright.
     const QImageIOHandler::Transformations orientation = reader.transformation();
     const bool turned = turnsQuarter(orientation);
@@ -363,7 +374,7 @@ ImageRef decodeFirstImage(QIODevice& dev, QSize box = {}, QSize* fullSize = null
     // Opaque RGB (0xffRRGGBB) and premultiplied ARGB are the Native layout, and straight ARGB
     // needs only premultiplying: hand such a decoder the result's own memory, which Qt's
     // readers fill when size and format match, rather than copy the whole photo afterwards.
-    const QImage::Format decoded = reader.imageFormat();
+    const QImage::Format decoded = headerRead ? reader.imageFormat() : QImage::Format_Invalid;
     MutableImageRef out;
     QImage image;
     if (size.isValid() && (decoded == QImage::Format_RGB32 || decoded == QImage::Format_ARGB32 ||

@@ -33,7 +33,8 @@ ImageRef readFirstImageFromData(const std::string& bytes);
 enum class ImageReadFailure {
     None,
     CannotOpen,  // missing, not permitted, or the reading itself failed
-    NotAPicture, // not a plain file, empty, or content that no reader here knows
+    NotAPicture, // not a plain file, empty, content that no reader here knows, or a picture
+                 // stored in a way no reader here decodes (a TIFF of 64-bit samples, say)
     Incomplete,  // the picture's data stops early or is damaged
     TooLarge,    // beyond kMaxDecodePixels, or more memory than can be had
 };

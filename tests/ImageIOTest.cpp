@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -545,6 +546,73 @@ TEST_F(ImageIO, WritesStraightColoursFromEveryLayout) {
     grey->mutableRow(1)[2] = 77;
     ASSERT_TRUE(writeImage(grey, str(path("grey.png")), ImageFormat::PNG));
     EXPECT_EQ(QImage(path("grey.png")).pixel(2, 1), qRgb(77, 77, 77));
+}
+
+// A format without alpha lays the picture over white, as other editors do: a transparent
+// background comes out white, not black.
+TEST_F(ImageIO, JpegLaysWhatIsNotOpaqueOverWhite) {
+    const struct {
+        const char* what;
+        Pixel premultiplied;
+        QRgb overWhite;
+    } cases[] = {
+        {"transparent", {0, 0, 0, 0}, qRgb(255, 255, 255)},
+        {"half-transparent red", {128, 0, 0, 128}, qRgb(255, 127, 127)},
+        {"a quarter opaque", {10, 20, 30, 64}, qRgb(201, 211, 221)},
+        {"opaque", {200, 100, 50, 255}, qRgb(200, 100, 50)},
+    };
+    for (PixelLayout layout : {PixelLayout::Native, PixelLayout::WorkingARGB, PixelLayout::ExportRGBA}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", layout " << int(layout));
+            ASSERT_TRUE(writeImage(solidPicture(16, 16, c.premultiplied, layout), str(path("out.jpg")), ImageFormat::JPEG, 1.0));
+            const QImage back(path("out.jpg"));
+            ASSERT_EQ(back.size(), QSize(16, 16));
+            EXPECT_TRUE(nearColour(back.pixel(8, 8), c.overWhite, 2)) << std::hex << back.pixel(8, 8);
+        }
+    }
+}
+
+// PNG keeps every alpha exactly, and each colour is the straight level nearest to the
+// premultiplied one divided by its alpha.
+TEST_F(ImageIO, PngKeepsAlphaAndUnpremultipliesToTheNearestLevel) {
+    // Row a holds alpha a with every colour level from 0 to a.
+    const auto at = [](int x, int a) {
+        const int c = x % (a + 1);
+        return Pixel{uint8_t(c), uint8_t(a - c), uint8_t(c / 2), uint8_t(a)};
+    };
+    const auto straight = [](int c, int a) { return int(std::lround(c * 255.0 / a)); };
+    for (PixelLayout layout : {PixelLayout::Native, PixelLayout::WorkingARGB, PixelLayout::ExportRGBA}) {
+        SCOPED_TRACE(testing::Message() << "layout " << int(layout));
+        ASSERT_TRUE(writeImage(makePicture(256, 256, layout, at), str(path("alpha.png")), ImageFormat::PNG));
+        const QImage back(path("alpha.png"));
+        ASSERT_EQ(back.format(), QImage::Format_ARGB32);
+        int wrong = 0;
+        for (int a = 0; a < 256; ++a)
+            for (int x = 0; x < 256; ++x) {
+                const Pixel p = at(x, a);
+                const QRgb got = back.pixel(x, a);
+                const QRgb want = a == 0 ? 0 : qRgba(straight(p.r, a), straight(p.g, a), straight(p.b, a), a);
+                if (got != want && ++wrong <= 5)
+                    ADD_FAILURE() << "alpha " << a << " colour " << x << ": " << std::hex << got << " not " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// An opaque picture is written with three channels, one with any transparency with four.
+TEST_F(ImageIO, OnlyPicturesWithTransparencyAreWrittenWithAlpha) {
+    for (const char* name : {"out.png", "out.tiff"}) {
+        const ImageFormat format = QString(name).endsWith("png") ? ImageFormat::PNG : ImageFormat::TIFF;
+        MutableImageRef img = makePicture(kW, kH, PixelLayout::WorkingARGB, [](int x, int y) { return grey(30 * x + y); });
+        ASSERT_TRUE(writeImage(img, str(path(name)), format));
+        EXPECT_FALSE(QImage(path(name)).hasAlphaChannel()) << name;
+        img->setPixel(2, 3, {100, 50, 0, 254});
+        ASSERT_TRUE(writeImage(img, str(path(name)), format));
+        const QImage back = QImage(path(name)).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_TRUE(back.hasAlphaChannel()) << name;
+        EXPECT_EQ(qAlpha(back.pixel(2, 3)), 254) << name;
+        EXPECT_EQ(back.pixel(1, 1), qRgb(31, 31, 31)) << name;
+    }
 }
 
 TEST_F(ImageIO, WritesJpegAtTheGivenQuality) {

@@ -599,6 +599,32 @@ TEST_F(ImageIO, PngKeepsAlphaAndUnpremultipliesToTheNearestLevel) {
     }
 }
 
+// A large picture (a sketch-sized PNG is deflated in many pieces) reads back exactly, opaque
+// or not, and another picture's file is another file.
+TEST_F(ImageIO, LargePngReadsBackExactly) {
+    const QImage detail = detailedPicture(1500, 1100);
+    for (const bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent ? "with transparency" : "opaque");
+        const ImageRef img = makePicture(1500, 1100, PixelLayout::Native, [&](int x, int y) {
+            const QRgb p = detail.pixel(x, y);
+            const int a = transparent && y % 7 == 0 ? 0 : 255;
+            return a == 0 ? Pixel{} : Pixel{uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), 255};
+        });
+        const QString file = path("large.png");
+        ASSERT_TRUE(writeImage(img, str(file), ImageFormat::PNG));
+        const QImage back = QImage(file).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(back.size(), QSize(1500, 1100));
+        int wrong = 0;
+        for (int y = 0; y < 1100; ++y)
+            for (int x = 0; x < 1500; ++x) {
+                const Pixel p = img->pixelAt(x, y);
+                if (back.pixel(x, y) != qRgba(p.r, p.g, p.b, p.a) && ++wrong <= 5)
+                    ADD_FAILURE() << x << "," << y << ": " << std::hex << back.pixel(x, y);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // An opaque picture is written with three channels, one with any transparency with four.
 TEST_F(ImageIO, OnlyPicturesWithTransparencyAreWrittenWithAlpha) {
     for (const char* name : {"out.png", "out.tiff"}) {

@@ -1,6 +1,9 @@
 #pragma once
-// The PNG encoder, on libpng directly: the compression level and the row filters are chosen
-// here for the pictures this application saves (a sketch is mostly paper with fine strokes).
+// The PNG encoder, on zlib directly: every row filtered against the row above, the filtered
+// rows deflated in bands of a fixed size on every core, each band primed with the 32 KiB that
+// precede it and flushed to a byte boundary, so that the bands join into one zlib stream. The
+// bands depend only on the picture's width, so the file is the same however many cores there
+// are.
 
 #include "platform/graphics/PixelImage.h"
 #include "platform/imageio/EncoderRows.h"
@@ -9,16 +12,10 @@
 
 #include <string>
 
-struct PngSettings {
-    int level;    // zlib's compression level, 0 (none) to 9 (smallest)
-    int filters;  // libpng's PNG_FILTER_* flags the rows may be filtered with
-    int strategy; // zlib's strategy (Z_FILTERED, Z_RLE...); -1 leaves libpng's own choice
-};
-
-// What a saved picture is written with.
-PngSettings savedPngSettings();
+// What a saved picture is written with: zlib's compression level, 0 (none) to 9 (smallest).
+int savedPngLevel();
 
 // Appends the picture as an 8-bit PNG to out: three channels when it is opaque, else four with
-// straight (unpremultiplied) colour. Failed, with the encoder's words in why when given.
+// straight (unpremultiplied) colour. Failed, with zlib's words in why when given.
 EncodeStatus encodePng(const PixelImage& img, QByteArray& out, std::string* why = nullptr,
-               PngSettings settings = savedPngSettings());
+                       int level = savedPngLevel());

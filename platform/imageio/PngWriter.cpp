@@ -112,12 +112,13 @@ QByteArray zlibHeader(int level) {
 
 } // namespace
 
-// Measured on the sketches both effects make of photo-like pictures at 3000 x 3000 (the writer's
-// benchmark), against Qt's writer (zlib level 6, libpng choosing among all five filters row by
-// row, four channels): at level 3 no file is more than 9 % larger than Qt's and most are
-// smaller, while levels 1 and 2 make some a quarter larger and levels 4 and 5 are larger than 3.
-// Level 6 would save a few per cent more for nearly three times the work.
-int savedPngLevel() { return 3; }
+// Measured on the sketches both effects make of three photo-like pictures at 3000 x 3000 (the
+// writer's benchmark), against Qt's writer (level 6, libpng choosing among all five filters row
+// by row, four channels): at level 4 no file is more than 5 % larger than Qt's and most are
+// smaller, for about a fifth of its work (no more than level 3's, whose worst file is 9 %
+// larger); levels 1 and 2 make some files a quarter larger; level 6 saves a few per cent more
+// for three times the work.
+int savedPngLevel() { return 4; }
 
 EncodeStatus encodePng(const PixelImage& img, QByteArray& out, std::string* why, int level) {
     const bool alpha = !isOpaque(img);

@@ -253,7 +253,11 @@ TEST_F(AtomicWrite, KilledWriteLeavesOnlyTheOldFile) {
         while (!caught && std::chrono::steady_clock::now() < deadline) {
             const long long written = sizeBeingWritten(child, folder, target);
             caught = written >= threshold && written < (long long)picture.size();
-            if (written >= (long long)picture.size() || ::waitpid(child, nullptr, WNOHANG) == child) break;
+            // An ended child stays unreaped (WNOWAIT), so that its number is not given to another.
+            siginfo_t ended{};
+            if (written >= (long long)picture.size() ||
+                (::waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child))
+                break;
         }
         ::kill(child, SIGKILL);
         int status = 0;

@@ -13,11 +13,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <csignal>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -188,6 +195,90 @@ TEST_F(AtomicWrite, SpecialFilesAreWrittenInPlace) {
     ASSERT_EQ(::stat("/dev/null", &null), 0);
     EXPECT_TRUE(S_ISCHR(null.st_mode));
     EXPECT_EQ(entries(), (QStringList{"folder.png", "kept.png", "null.png", "pipe.png", "plain.txt"}));
+}
+
+// How far a process has come in writing a file in folder: the size of the file it holds open
+// there, other than target; -1 while it holds none.
+long long sizeBeingWritten(pid_t pid, const std::string& folder, const std::string& target) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = ::opendir(fds.c_str());
+    if (!dir) return -1;
+    long long size = -1;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string fd = fds + "/" + entry->d_name;
+        char link[4096];
+        const ssize_t n = ::readlink(fd.c_str(), link, sizeof link - 1);
+        if (n <= 0) continue;
+        const std::string name(link, size_t(n));
+        struct stat st;
+        if (name.rfind(folder + "/", 0) != 0 || name == target || ::stat(fd.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        size = std::max(size, (long long)st.st_size);
+    }
+    ::closedir(dir);
+    return size;
+}
+
+// A save killed at any moment while its file is being written leaves the folder as it was:
+// the old file, whole, and nothing else.
+TEST_F(AtomicWrite, KilledWriteLeavesOnlyTheOldFile) {
+    const std::string folder = QDir(dir.path()).canonicalPath().toStdString();
+    const int probe = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0) GTEST_SKIP() << "this file system offers no unnamed files: " << std::strerror(errno);
+    ::close(probe);
+
+    // A large picture's bytes, made up.
+    std::string picture(size_t(48) << 20, '\0');
+    uint32_t seed = 1;
+    for (size_t i = 0; i < picture.size(); i += 64) picture[i] = char((seed = seed * 1664525u + 1013904223u) >> 24);
+    const std::string target = path("kept.png");
+    const QByteArray old = contents("kept.png");
+    const auto listing = [this] { return entries().join(" ").toStdString(); };
+    const std::string before = listing();
+
+    constexpr int kMoments = 12;
+    int killedWhileWriting = 0;
+    for (int k = 0; k < kMoments; ++k) {
+        SCOPED_TRACE(testing::Message() << "killed at " << k << "/" << kMoments << " of the write");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            writeFileAtomically(target, picture.data(), picture.size());
+            ::_exit(0);
+        }
+        // The moment: once the file being written holds k twelfths of the picture.
+        const long long threshold = (long long)picture.size() * k / kMoments;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool caught = false;
+        while (!caught && std::chrono::steady_clock::now() < deadline) {
+            const long long written = sizeBeingWritten(child, folder, target);
+            caught = written >= threshold && written < (long long)picture.size();
+            // An ended child stays unreaped (WNOWAIT), so that its number is not given to another.
+            siginfo_t ended{};
+            if (written >= (long long)picture.size() ||
+                (::waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child))
+                break;
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (caught) ++killedWhileWriting;
+
+        EXPECT_EQ(listing(), before);
+        // Killed too late to catch in the write, the save may have ended: then it is the new file.
+        const QByteArray now = contents("kept.png");
+        if (caught) {
+            EXPECT_TRUE(now == old) << "the old file was harmed";
+        } else {
+            EXPECT_TRUE(now == old || now == QByteArray::fromStdString(picture));
+        }
+        if (now != old) break;
+    }
+    EXPECT_GT(killedWhileWriting, 0) << "no kill came while the file was being written";
+
+    ASSERT_TRUE(writeFileAtomically(target, picture.data(), picture.size()));
+    EXPECT_TRUE(contents("kept.png") == QByteArray::fromStdString(picture));
+    EXPECT_EQ(listing(), before);
 }
 
 } // namespace

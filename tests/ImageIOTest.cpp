@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -90,6 +91,58 @@ QByteArray multiPageTiff(const std::vector<std::array<int, 3>>& pages) {
         linkAt = tiff.size();
         put32(0);
     }
+    return tiff;
+}
+
+// An uncompressed RGB TIFF of w x h pixels whose red, green and blue samples are `bits` wide,
+// floating point or unsigned, interleaved or each in a plane of its own; every pixel is a
+// quarter-level red (0.25 or 25 % of the largest integer), the rest zero.
+QByteArray rgbTiff(int w, int h, int bits, bool floatingPoint, bool planes) {
+    QByteArray tiff("II*\0\0\0\0\0", 8);
+    auto put16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); tiff.append(b, 2); };
+    auto put32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); tiff.append(b, 4); };
+    const int bytes = bits / 8;
+    const quint32 planeSize = quint32(w * h * bytes), pixelsAt = 8;
+    QByteArray pixels(3 * planeSize, '\0');
+    auto sampleAt = [&](int pixel, int channel) {
+        return pixels.data() + (planes ? channel * qsizetype(planeSize) + pixel * bytes : (pixel * 3 + channel) * bytes);
+    };
+    for (int i = 0; i < w * h; ++i) {
+        char* red = sampleAt(i, 0);
+        if (floatingPoint && bits == 64) { const double v = 0.25; std::memcpy(red, &v, 8); }
+        else if (floatingPoint && bits == 32) { const float v = 0.25f; std::memcpy(red, &v, 4); }
+        else if (bits == 16) qToLittleEndian(quint16(16384), red);
+        else if (bits == 8) *red = char(64);
+    }
+    tiff.append(pixels);
+    const quint32 bitsAt = quint32(tiff.size());
+    for (int i = 0; i < 3; ++i) put16(quint16(bits));
+    const quint32 formatsAt = quint32(tiff.size());
+    for (int i = 0; i < 3; ++i) put16(floatingPoint ? 3 : 1);
+    const quint32 stripsAt = quint32(tiff.size());
+    for (int i = 0; i < 3; ++i) put32(pixelsAt + quint32(i) * planeSize);
+    const quint32 countsAt = quint32(tiff.size());
+    for (int i = 0; i < 3; ++i) put32(planeSize);
+    qToLittleEndian(quint32(tiff.size()), tiff.data() + 4);
+    const quint32 strips = planes ? 3 : 1;
+    // tag, type (3 SHORT, 4 LONG), count, value or where the values are
+    const std::vector<std::array<quint32, 4>> entries = {
+        {256, 3, 1, quint32(w)}, {257, 3, 1, quint32(h)}, {258, 3, 3, bitsAt}, {259, 3, 1, 1}, {262, 3, 1, 2},
+        {273, 4, strips, planes ? stripsAt : pixelsAt}, {277, 3, 1, 3}, {278, 3, 1, quint32(h)},
+        {279, 4, strips, planes ? countsAt : 3 * planeSize}, {284, 3, 1, planes ? 2u : 1u}, {339, 3, 3, formatsAt}};
+    put16(quint16(entries.size()));
+    for (const auto& [tag, type, count, value] : entries) {
+        put16(quint16(tag));
+        put16(quint16(type));
+        put32(count);
+        if (type == 3 && count == 1) {
+            put16(quint16(value));
+            put16(0);
+        } else {
+            put32(value);
+        }
+    }
+    put32(0);
     return tiff;
 }
 
@@ -188,6 +241,70 @@ TEST_F(ImageIO, MultiPageTiffGivesTheFirstPage) {
     EXPECT_EQ(img->width(), 2);
     EXPECT_EQ(img->height(), 3);
     EXPECT_EQ(img->pixelAt(1, 2), (Pixel{50, 50, 50, 255}));
+}
+
+// TIFF sample layouts Qt's reader cannot decode are pictures this application cannot read, not
+// damaged files; interleaved 32-bit floating point and 8-bit planes are read.
+TEST_F(ImageIO, TiffSampleLayoutsItCannotDecodeAreNotDamagedFiles) {
+    using F = ImageReadFailure;
+    const struct {
+        const char* what;
+        int bits;
+        bool floatingPoint, planes;
+        F failure;
+    } cases[] = {
+        {"64-bit floating point", 64, true, false, F::NotAPicture},
+        {"64-bit floating point in planes", 64, true, true, F::NotAPicture},
+        {"32-bit floating point in planes", 32, true, true, F::NotAPicture},
+        {"16-bit floating point in planes", 16, true, true, F::NotAPicture},
+        {"16-bit integers in planes", 16, false, true, F::NotAPicture},
+        {"32-bit integers", 32, false, false, F::NotAPicture},
+        {"32-bit floating point", 32, true, false, F::None},
+        {"16-bit integers", 16, false, false, F::None},
+        {"8-bit integers in planes", 8, false, true, F::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = rgbTiff(4, 3, c.bits, c.floatingPoint, c.planes);
+        writeBytes(path("picture.tif"), bytes);
+        ImageReadStatus fromFile, fromData;
+        const ImageRef img = readFirstImage(str(path("picture.tif")), &fromFile);
+        readFirstImageFromData(bytes.toStdString(), &fromData);
+        EXPECT_EQ(fromFile.failure, c.failure);
+        EXPECT_EQ(fromData.failure, c.failure);
+        if (c.failure == F::NotAPicture) {
+            EXPECT_EQ(imageReadFailureText("/a/b.tif", fromFile), "\"/a/b.tif\" is not a picture file this application can read.");
+        }
+        if (c.failure != F::None) continue;
+        ASSERT_TRUE(img);
+        EXPECT_TRUE(nearPixel(img->pixelAt(3, 2), Pixel{64, 0, 0, 255}, 1));
+    }
+}
+
+// A JPEG whose header does not parse: the reader asks for no more than the header gave (the
+// picture's format is unset then) and tells a damaged file.
+TEST_F(ImageIO, JpegWhoseHeaderDoesNotParseIsDamaged) {
+    const QByteArray whole = jpegBytes(detailedPicture(32, 24));
+    const qsizetype frame = whole.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        // Markers that end properly, and no frame header before the end of the picture.
+        {"no frame header", QByteArray("\xFF\xD8\xFF\xE0\x00\x06JFIF\xFF\xD9", 12)},
+        // The frame header claims 0 components.
+        {"a frame header without components",
+         whole.left(frame + 9) + QByteArray(1, '\0') + whole.mid(frame + 10)},
+    };
+    for (const auto& c : cases) {
+        writeBytes(path("damaged.jpg"), c.bytes);
+        ImageReadStatus fromFile, fromData;
+        EXPECT_FALSE(readFirstImage(str(path("damaged.jpg")), &fromFile)) << c.what;
+        EXPECT_FALSE(readFirstImageFromData(c.bytes.toStdString(), &fromData)) << c.what;
+        EXPECT_EQ(fromFile.failure, ImageReadFailure::Incomplete) << c.what;
+        EXPECT_EQ(fromData.failure, ImageReadFailure::Incomplete) << c.what;
+    }
 }
 
 TEST_F(ImageIO, RefusesWhatIsNoCompletePictureAndSaysWhy) {
@@ -429,6 +546,99 @@ TEST_F(ImageIO, WritesStraightColoursFromEveryLayout) {
     grey->mutableRow(1)[2] = 77;
     ASSERT_TRUE(writeImage(grey, str(path("grey.png")), ImageFormat::PNG));
     EXPECT_EQ(QImage(path("grey.png")).pixel(2, 1), qRgb(77, 77, 77));
+}
+
+// A format without alpha lays the picture over white, as other editors do: a transparent
+// background comes out white, not black.
+TEST_F(ImageIO, JpegLaysWhatIsNotOpaqueOverWhite) {
+    const struct {
+        const char* what;
+        Pixel premultiplied;
+        QRgb overWhite;
+    } cases[] = {
+        {"transparent", {0, 0, 0, 0}, qRgb(255, 255, 255)},
+        {"half-transparent red", {128, 0, 0, 128}, qRgb(255, 127, 127)},
+        {"a quarter opaque", {10, 20, 30, 64}, qRgb(201, 211, 221)},
+        {"opaque", {200, 100, 50, 255}, qRgb(200, 100, 50)},
+    };
+    for (PixelLayout layout : {PixelLayout::Native, PixelLayout::WorkingARGB, PixelLayout::ExportRGBA}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", layout " << int(layout));
+            ASSERT_TRUE(writeImage(solidPicture(16, 16, c.premultiplied, layout), str(path("out.jpg")), ImageFormat::JPEG, 1.0));
+            const QImage back(path("out.jpg"));
+            ASSERT_EQ(back.size(), QSize(16, 16));
+            EXPECT_TRUE(nearColour(back.pixel(8, 8), c.overWhite, 2)) << std::hex << back.pixel(8, 8);
+        }
+    }
+}
+
+// PNG keeps every alpha exactly, and each colour is the straight level nearest to the
+// premultiplied one divided by its alpha.
+TEST_F(ImageIO, PngKeepsAlphaAndUnpremultipliesToTheNearestLevel) {
+    // Row a holds alpha a with every colour level from 0 to a.
+    const auto at = [](int x, int a) {
+        const int c = x % (a + 1);
+        return Pixel{uint8_t(c), uint8_t(a - c), uint8_t(c / 2), uint8_t(a)};
+    };
+    const auto straight = [](int c, int a) { return int(std::lround(c * 255.0 / a)); };
+    for (PixelLayout layout : {PixelLayout::Native, PixelLayout::WorkingARGB, PixelLayout::ExportRGBA}) {
+        SCOPED_TRACE(testing::Message() << "layout " << int(layout));
+        ASSERT_TRUE(writeImage(makePicture(256, 256, layout, at), str(path("alpha.png")), ImageFormat::PNG));
+        const QImage back(path("alpha.png"));
+        ASSERT_EQ(back.format(), QImage::Format_ARGB32);
+        int wrong = 0;
+        for (int a = 0; a < 256; ++a)
+            for (int x = 0; x < 256; ++x) {
+                const Pixel p = at(x, a);
+                const QRgb got = back.pixel(x, a);
+                const QRgb want = a == 0 ? 0 : qRgba(straight(p.r, a), straight(p.g, a), straight(p.b, a), a);
+                if (got != want && ++wrong <= 5)
+                    ADD_FAILURE() << "alpha " << a << " colour " << x << ": " << std::hex << got << " not " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A large picture (a sketch-sized PNG is deflated in many pieces) reads back exactly, opaque
+// or not, and another picture's file is another file.
+TEST_F(ImageIO, LargePngReadsBackExactly) {
+    const QImage detail = detailedPicture(1500, 1100);
+    for (const bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent ? "with transparency" : "opaque");
+        const ImageRef img = makePicture(1500, 1100, PixelLayout::Native, [&](int x, int y) {
+            const QRgb p = detail.pixel(x, y);
+            const int a = transparent && y % 7 == 0 ? 0 : 255;
+            return a == 0 ? Pixel{} : Pixel{uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), 255};
+        });
+        const QString file = path("large.png");
+        ASSERT_TRUE(writeImage(img, str(file), ImageFormat::PNG));
+        const QImage back = QImage(file).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(back.size(), QSize(1500, 1100));
+        int wrong = 0;
+        for (int y = 0; y < 1100; ++y)
+            for (int x = 0; x < 1500; ++x) {
+                const Pixel p = img->pixelAt(x, y);
+                if (back.pixel(x, y) != qRgba(p.r, p.g, p.b, p.a) && ++wrong <= 5)
+                    ADD_FAILURE() << x << "," << y << ": " << std::hex << back.pixel(x, y);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// An opaque picture is written with three channels, one with any transparency with four.
+TEST_F(ImageIO, OnlyPicturesWithTransparencyAreWrittenWithAlpha) {
+    for (const char* name : {"out.png", "out.tiff"}) {
+        const ImageFormat format = QString(name).endsWith("png") ? ImageFormat::PNG : ImageFormat::TIFF;
+        MutableImageRef img = makePicture(kW, kH, PixelLayout::WorkingARGB, [](int x, int y) { return grey(30 * x + y); });
+        ASSERT_TRUE(writeImage(img, str(path(name)), format));
+        EXPECT_FALSE(QImage(path(name)).hasAlphaChannel()) << name;
+        img->setPixel(2, 3, {100, 50, 0, 254});
+        ASSERT_TRUE(writeImage(img, str(path(name)), format));
+        const QImage back = QImage(path(name)).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_TRUE(back.hasAlphaChannel()) << name;
+        EXPECT_EQ(qAlpha(back.pixel(2, 3)), 254) << name;
+        EXPECT_EQ(back.pixel(1, 1), qRgb(31, 31, 31)) << name;
+    }
 }
 
 TEST_F(ImageIO, WritesJpegAtTheGivenQuality) {

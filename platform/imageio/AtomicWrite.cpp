@@ -65,6 +65,86 @@ bool writeInPlace(const std::string& path, const char* data, size_t size, std::s
     return true;
 }
 
+// Unique hidden names beside the target, tried until one is free; fd < 0 and errno on failure.
+// make(name) creates or links a file under the name and answers what open or linkat answers.
+template <typename Make>
+int claimTemporaryName(const std::string& folder, const std::string& base, std::string& temp, Make make) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", QRandomGenerator::global()->generate());
+        temp = folder + "/." + base + suffix;
+        const int result = make(temp);
+        if (result >= 0 || errno != EEXIST) return result;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes, flushes and closes fd; 0 or the errno of the first failure.
+int writeFlushClose(int fd, const char* data, size_t size) {
+    int err = 0;
+    if (!writeAll(fd, data, size) || ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    return err;
+}
+
+// The rename is on disk only once the folder is.
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+// Whether open(O_TMPFILE) failed only because the kernel or the file system does not offer it.
+bool unnamedFilesRefused(int err) {
+    return err == EOPNOTSUPP || err == ENOTSUP || err == EISDIR || err == EINVAL;
+}
+
+// Gives the unnamed file open on fd a name in the folder (the process must be able to name it
+// through /proc, or be allowed to link by descriptor); -1 and errno on failure.
+int linkUnnamed(int fd, const std::string& temp) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return -1;
+    // No /proc: linking by descriptor needs a capability most users lack.
+    return ::linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
+}
+
+enum class Unnamed { Written, Failed, Refused };
+
+// The write through a file without a name: until it is complete and on disk it has no name in
+// the folder, so a process killed before the link leaves nothing behind. Only the short step
+// from the link to the rename leaves a named file, should the process die just there.
+Unnamed writeThroughUnnamedFile(const std::string& target, const std::string& folder, const std::string& base,
+                                const struct stat* replaced, const char* data, size_t size, int& err) {
+    // 0666 less the user's umask, as for any new file; a replaced file's mode follows.
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        err = errno;
+        return unnamedFilesRefused(err) ? Unnamed::Refused : Unnamed::Failed;
+    }
+    if (replaced) (void)::fchmod(fd, replaced->st_mode & 07777);
+    if (!writeAll(fd, data, size) || ::fsync(fd) != 0) {
+        err = errno;
+        ::close(fd);
+        return Unnamed::Failed;
+    }
+    std::string temp;
+    const int linked = claimTemporaryName(folder, base, temp, [fd](const std::string& name) { return linkUnnamed(fd, name); });
+    err = linked == 0 ? 0 : errno;
+    ::close(fd);
+    // Written, but the system offers no way to name it: the caller writes it the named way.
+    if (linked != 0) return err == ENOENT || err == EPERM || err == EOPNOTSUPP ? Unnamed::Refused : Unnamed::Failed;
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        err = errno;
+        ::unlink(temp.c_str());
+        return Unnamed::Failed;
+    }
+    return Unnamed::Written;
+}
+
 } // namespace
 
 WriteFailure writeFailureCause(const std::string& path, int err) {
@@ -131,26 +211,27 @@ bool writeFileAtomically(const std::string& path, const char* data, size_t size,
     const QFileInfo final(QFile::decodeName(target.c_str()));
     const std::string folder = QFile::encodeName(final.absolutePath()).toStdString();
     const std::string base = QFile::encodeName(final.fileName()).toStdString();
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", QRandomGenerator::global()->generate());
-        temp = folder + "/." + base + suffix;
-        // 0666 less the user's umask, as for any new file; a replaced file's mode follows.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return fail(reason, target, errno);
-    }
-    if (fd < 0) return fail(reason, target, EEXIST);
-    if (exists) (void)::fchmod(fd, st.st_mode & 07777);
-
     int err = 0;
-    if (!writeAll(fd, data, size) || ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
+    switch (writeThroughUnnamedFile(target, folder, base, exists ? &st : nullptr, data, size, err)) {
+    case Unnamed::Written: syncFolder(folder); return true;
+    case Unnamed::Failed: return fail(reason, target, err);
+    case Unnamed::Refused: break;
+    }
+
+    // A file system without unnamed files (some network and older ones): a hidden temporary file
+    // beside the target. There a process killed while writing leaves that file behind.
+    std::string temp;
+    const int fd = claimTemporaryName(folder, base, temp, [](const std::string& name) {
+        return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    });
+    if (fd < 0) return fail(reason, target, errno);
+    if (exists) (void)::fchmod(fd, st.st_mode & 07777);
+    err = writeFlushClose(fd, data, size);
     if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
     if (err != 0) {
         ::unlink(temp.c_str());
         return fail(reason, target, err);
     }
+    syncFolder(folder);
     return true;
 }

@@ -1,7 +1,7 @@
 #include "platform/imageio/ImageIO.h"
 
 #include "platform/foundation/ParallelFor.h"
-#include "platform/imageio/AtomicWrite.h"
+#include "platform/imageio/TiffLayout.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <cerrno>
@@ -325,10 +324,20 @@ ImageRef decodeFirstImage(QIODevice& dev, QSize box = {}, QSize* fullSize = null
         if (!jpegIsComplete(dev) && !jpegDataComplete(dev)) return fail(ImageReadFailure::Incomplete);
         if (!dev.seek(0)) return fail(ImageReadFailure::CannotOpen);
     }
+    const QByteArray magic = dev.peek(4);
+    if (magic == QByteArray("II*\0", 4) || magic == QByteArray("MM\0*", 4) || magic == QByteArray("II+\0", 4) ||
+        magic == QByteArray("MM\0+", 4)) {
+        // A picture in a layout the TIFF reader does not decode is no damaged file.
+        if (tiffLayoutUnreadable(dev)) return fail(ImageReadFailure::NotAPicture);
+        if (!dev.seek(0)) return fail(ImageReadFailure::CannotOpen);
+    }
     // A device has no file name, so the content alone decides the format.
     QImageReader reader(&dev);
     if (reader.format().isEmpty()) return fail(ImageReadFailure::NotAPicture);
     QSize size = reader.size();
+    // Some readers (JPEG's) leave the picture's format unset when its header does not parse:
+    // it is asked for only once the header gave a size.
+    const bool headerRead = size.isValid();
     // The decoder works in the file's own orientation; sizes and boxes outside it are upright.
     const QImageIOHandler::Transformations orientation = reader.transformation();
     const bool turned = turnsQuarter(orientation);
@@ -363,7 +372,7 @@ ImageRef decodeFirstImage(QIODevice& dev, QSize box = {}, QSize* fullSize = null
     // Opaque RGB (0xffRRGGBB) and premultiplied ARGB are the Native layout, and straight ARGB
     // needs only premultiplying: hand such a decoder the result's own memory, which Qt's
     // readers fill when size and format match, rather than copy the whole photo afterwards.
-    const QImage::Format decoded = reader.imageFormat();
+    const QImage::Format decoded = headerRead ? reader.imageFormat() : QImage::Format_Invalid;
     MutableImageRef out;
     QImage image;
     if (size.isValid() && (decoded == QImage::Format_RGB32 || decoded == QImage::Format_ARGB32 ||
@@ -453,11 +462,6 @@ ImageRef readFile(const std::string& path, QSize box, BoxRule rule, int* fullWid
 
 QString quoted(const std::string& path) { return QStringLiteral("\"%1\"").arg(QString::fromStdString(path)); }
 
-bool fail(std::string* error, const QString& sentence) {
-    if (error) *error = sentence.toStdString();
-    return false;
-}
-
 } // namespace
 
 ImageRef readFirstImage(const std::string& path) { return readFirstImageForBox(path, 0, 0, nullptr, nullptr); }
@@ -524,46 +528,4 @@ std::string imageReadFailureText(const std::string& path, const ImageReadStatus&
         return QStringLiteral("The picture in %1 is too large.").arg(name).toStdString();
     }
     return {};
-}
-
-bool writeImage(const ImageRef& img, const std::string& path, ImageFormat format, double quality,
-                std::string* error) {
-    const QString name = QString::fromStdString(path);
-    if (!img || img->width() <= 0 || img->height() <= 0)
-        return fail(error, QStringLiteral("There is no picture to save to %1.").arg(quoted(path)));
-    if (path.empty()) return fail(error, QStringLiteral("No file name was given for the picture."));
-    auto cannotSave = [&](const QString& reason) {
-        return fail(error, QStringLiteral("Could not save the picture to %1: %2.").arg(quoted(path), reason));
-    };
-    if (QFileInfo(name).isDir())
-        return cannotSave(QString::fromStdString(writeFailureReason(path, WriteFailure::TargetIsFolder, EISDIR)));
-    const ImageFormatInfo& info = imageFormatInfo(format);
-    if (!info.canWrite)
-        return cannotSave(QStringLiteral("%1 is only read, not written").arg(QString::fromStdString(info.name)));
-
-    const ImageRef native = toNative(img);
-    if (!native) return fail(error, QStringLiteral("Not enough memory to save the picture to %1.").arg(quoted(path)));
-    // Files hold straight colour; the wrapped pixels are only read.
-    const QImage premultiplied(native->data(), native->width(), native->height(), native->bytesPerRow(),
-                               QImage::Format_ARGB32_Premultiplied);
-    const QImage straight = premultiplied.convertToFormat(QImage::Format_ARGB32);
-    if (straight.isNull())
-        return fail(error, QStringLiteral("Not enough memory to save the picture to %1.").arg(quoted(path)));
-
-    // Encoded in memory first: an encoder's failure touches no file, and the file's own write
-    // reports the system's reason for any failure (a full disk, a permission).
-    QByteArray encoded;
-    {
-        QBuffer buffer(&encoded);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, QByteArray::fromStdString(info.qtType));
-        if (info.hasQuality) writer.setQuality(qRound(std::clamp(quality, 0.0, 1.0) * 100));
-        if (!writer.write(straight))
-            return cannotSave(QStringLiteral("the picture could not be encoded as %1 (%2)")
-                                  .arg(QString::fromStdString(info.name), writer.errorString()));
-    }
-    std::string reason;
-    if (!writeFileAtomically(path, encoded.constData(), size_t(encoded.size()), &reason))
-        return cannotSave(QString::fromStdString(reason));
-    return true;
 }

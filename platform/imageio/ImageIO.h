@@ -33,7 +33,8 @@ ImageRef readFirstImageFromData(const std::string& bytes);
 enum class ImageReadFailure {
     None,
     CannotOpen,  // missing, not permitted, or the reading itself failed
-    NotAPicture, // not a plain file, empty, or content that no reader here knows
+    NotAPicture, // not a plain file, empty, content that no reader here knows, or a picture
+                 // stored in a way no reader here decodes (a TIFF of 64-bit samples, say)
     Incomplete,  // the picture's data stops early or is damaged
     TooLarge,    // beyond kMaxDecodePixels, or more memory than can be had
 };
@@ -66,10 +67,13 @@ ImageRef readFirstImageCovering(const std::string& path, int width, int height, 
 // empty for a read that did not fail.
 std::string imageReadFailureText(const std::string& path, const ImageReadStatus& status);
 
-// Writes the picture (any layout; colours unpremultiplied into the file) to path in a format
-// that can be written; a format with a quality takes it, 0.0 to 1.0. The picture is encoded in
-// memory, then written as writeFileAtomically writes (a temporary file in the same folder,
-// renamed over path only once complete), so a failure never harms a file already there. On
+// Writes the picture (any layout, premultiplied, rows of any length) to path in a format that
+// can be written; a format with a quality takes it, 0.0 to 1.0. An opaque picture is written
+// with three channels; one with transparency keeps its alpha, colours unpremultiplied to the
+// nearest level, where the format has alpha (PNG, TIFF) and is laid over white where it has
+// none (JPEG). The picture is encoded in memory, then written as writeFileAtomically writes
+// (complete and on disk before it takes path's name), so a failure never harms a file already
+// there. On
 // failure answers false and, when error is given, a sentence naming the file and the real
 // cause: no space left, no permission to replace the file or to write in the folder, a folder
 // that does not exist, a format that is only read, and so on.

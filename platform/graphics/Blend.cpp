@@ -219,11 +219,63 @@ const uint32_t* nativeRow(const PixelImage& img, int y, uint32_t* buffer) {
     return buffer;
 }
 
+// The grey levels of a row, as a grey layout sees them.
+void greyRow(const uint32_t* __restrict s, uint8_t* __restrict greys, int w) {
+    for (int x = 0; x < w; ++x) {
+        const uint32_t p = s[x];
+        greys[x] = greyLevel(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
+    }
+}
+
 bool sameSize(const PixelImage& a, const PixelImage& b) { return a.width() == b.width() && a.height() == b.height(); }
 
-// out = combine(backdrop, source) for every pixel, the backdrop a picture or, without one, `fill`.
-template <class Combine>
-ImageRef blendWith(const PixelImage* backdrop, uint32_t fill, const PixelImage& source, Combine combine) {
+// Whether every pixel of both rows is opaque.
+bool opaqueRows(const uint32_t* __restrict d, const uint32_t* __restrict s, int w) {
+    uint32_t all = 0xffffffffu;
+    for (int x = 0; x < w; ++x) all &= d[x] & s[x];
+    return all >> 24 == 255;
+}
+
+// Rows of two opaque pictures, byte by byte: the loops the compiler turns into vector code.
+// Difference: |d - s|, alpha made opaque again afterwards.
+void opaqueDifferenceRow(const uint32_t* d, const uint32_t* s, uint32_t* out, int w) {
+    const auto* a = reinterpret_cast<const uint8_t*>(d);
+    const auto* b = reinterpret_cast<const uint8_t*>(s);
+    auto* o = reinterpret_cast<uint8_t*>(out);
+    for (int i = 0; i < 4 * w; ++i) o[i] = uint8_t(std::max(a[i], b[i]) - std::min(a[i], b[i]));
+    for (int x = 0; x < w; ++x) out[x] |= 0xff000000u;
+}
+
+// Multiply: d s / 255, rounded; opaque alpha stays 255.
+void opaqueMultiplyRow(const uint32_t* d, const uint32_t* s, uint32_t* out, int w) {
+    const auto* a = reinterpret_cast<const uint8_t*>(d);
+    const auto* b = reinterpret_cast<const uint8_t*>(s);
+    auto* o = reinterpret_cast<uint8_t*>(out);
+    for (int i = 0; i < 4 * w; ++i) {
+        const auto t = uint16_t(a[i] * b[i] + 0x80);
+        o[i] = uint8_t((t + (t >> 8)) >> 8);
+    }
+}
+
+// Colour dodge through the table; a grey pair (the sketch's case) needs one look-up, not three.
+void opaqueDodgeRow(const Tables& t, const uint32_t* d, const uint32_t* s, uint32_t* out, int w) {
+    for (int x = 0; x < w; ++x) {
+        const uint32_t dp = d[x], sp = s[x];
+        const bool greys = ((dp ^ dp >> 8) & 0xffff) == 0 && ((sp ^ sp >> 8) & 0xffff) == 0;
+        out[x] = greys ? 0xff000000u | uint32_t(t.dodge[(dp & 0xff) << 8 | (sp & 0xff)]) * 0x010101u
+                       : opaqueDodge(t, dp, sp);
+    }
+}
+
+// Every pair through the full arithmetic.
+template <class Combine> void pixelRow(const uint32_t* d, const uint32_t* s, uint32_t* out, int w, Combine combine) {
+    for (int x = 0; x < w; ++x) out[x] = combine(d[x], s[x]);
+}
+
+// out = the blend of every row, the backdrop a picture or, without one, `fill`; row(d, s, out, w)
+// works out one row.
+template <class Row>
+ImageRef blendWith(const PixelImage* backdrop, uint32_t fill, const PixelImage& source, Row row) {
     const int w = source.width(), h = source.height();
     auto out = PixelImage::createForOverwrite(w, h, PixelLayout::Native);
     if (!out) return nullptr;
@@ -233,29 +285,50 @@ ImageRef blendWith(const PixelImage* backdrop, uint32_t fill, const PixelImage& 
         for (int y = y0; y < y1; ++y) {
             const uint32_t* s = nativeRow(source, y, sourceRow.data());
             const uint32_t* d = backdrop ? nativeRow(*backdrop, y, backdropRow.data()) : backdropRow.data();
-            auto* o = reinterpret_cast<uint32_t*>(dst->mutableRow(y));
-            for (int x = 0; x < w; ++x) o[x] = combine(d[x], s[x]);
+            row(d, s, reinterpret_cast<uint32_t*>(dst->mutableRow(y)), w);
         }
     }, 8);
     return out;
 }
 
 ImageRef blend(const PixelImage* backdrop, uint32_t fill, const PixelImage& source, BlendMode mode) {
+    using Row = const uint32_t*;
     switch (mode) {
-    case BlendMode::Normal: return blendWith(backdrop, fill, source, overPixel);
-    case BlendMode::Multiply: return blendWith(backdrop, fill, source, multiplyPixel);
-    case BlendMode::Difference: return blendWith(backdrop, fill, source, differencePixel);
-    case BlendMode::Color: return blendWith(backdrop, fill, source, colorPixel);
+    case BlendMode::Normal:
+        return blendWith(backdrop, fill, source, [](Row d, Row s, uint32_t* o, int w) { pixelRow(d, s, o, w, overPixel); });
+    case BlendMode::Multiply:
+        return blendWith(backdrop, fill, source, [](Row d, Row s, uint32_t* o, int w) {
+            if (opaqueRows(d, s, w))
+                opaqueMultiplyRow(d, s, o, w);
+            else
+                pixelRow(d, s, o, w, multiplyPixel);
+        });
+    case BlendMode::Difference:
+        return blendWith(backdrop, fill, source, [](Row d, Row s, uint32_t* o, int w) {
+            if (opaqueRows(d, s, w))
+                opaqueDifferenceRow(d, s, o, w);
+            else
+                pixelRow(d, s, o, w, differencePixel);
+        });
+    case BlendMode::Color:
+        return blendWith(backdrop, fill, source, [](Row d, Row s, uint32_t* o, int w) { pixelRow(d, s, o, w, colorPixel); });
     case BlendMode::ColorDodge: {
         const Tables& t = tables();
-        return blendWith(backdrop, fill, source, [&t](uint32_t d, uint32_t s) {
-            return bothOpaque(d, s) ? opaqueDodge(t, d, s) : dodgePixel(d, s);
+        return blendWith(backdrop, fill, source, [&t](Row d, Row s, uint32_t* o, int w) {
+            if (opaqueRows(d, s, w))
+                opaqueDodgeRow(t, d, s, o, w);
+            else
+                pixelRow(d, s, o, w, [&t](uint32_t dp, uint32_t sp) {
+                    return bothOpaque(dp, sp) ? opaqueDodge(t, dp, sp) : dodgePixel(dp, sp);
+                });
         });
     }
     case BlendMode::Luminosity: {
         const Tables& t = tables();
-        return blendWith(backdrop, fill, source, [&t](uint32_t d, uint32_t s) {
-            return d == 0xff000000u && s >> 24 == 255 ? opaqueGrey(t, s) : luminosityPixel(d, s);
+        return blendWith(backdrop, fill, source, [&t](Row d, Row s, uint32_t* o, int w) {
+            pixelRow(d, s, o, w, [&t](uint32_t dp, uint32_t sp) {
+                return dp == 0xff000000u && sp >> 24 == 255 ? opaqueGrey(t, sp) : luminosityPixel(dp, sp);
+            });
         });
     }
     }
@@ -309,13 +382,10 @@ ImageRef drawPenStrokes(const ImageRef& sketch, const RGBA& pen, const StrokeGro
         std::vector<uint32_t> sketchRow(static_cast<size_t>(w)), groundRow(picture ? size_t(w) : 0);
         std::vector<uint8_t> greys(static_cast<size_t>(w));
         for (int y = y0; y < y1; ++y) {
-            if (sketch->layout() == PixelLayout::Gray8) {
+            if (sketch->layout() == PixelLayout::Gray8)
                 std::memcpy(greys.data(), sketch->row(y), size_t(w));
-            } else {
-                const uint32_t* s = nativeRow(*sketch, y, sketchRow.data());
-                for (int x = 0; x < w; ++x)
-                    greys[x] = greyLevel(uint8_t(s[x] >> 16), uint8_t(s[x] >> 8), uint8_t(s[x]));
-            }
+            else
+                greyRow(nativeRow(*sketch, y, sketchRow.data()), greys.data(), w);
             auto* o = reinterpret_cast<uint32_t*>(out->mutableRow(y));
             if (picture) {
                 const uint32_t* g = nativeRow(*picture, y, groundRow.data());

@@ -3,6 +3,7 @@
 #include "platform/graphics/Blend.h"
 
 #include "platform/graphics/Canvas.h"
+#include "support/Blending.h"
 #include "support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -16,43 +17,6 @@
 
 namespace {
 
-using Colour = std::array<double, 3>;
-
-double lum(const Colour& c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; }
-
-// SetLum with ClipColor, on straight colours in 0..1.
-Colour setLum(Colour c, double l) {
-    const double d = l - lum(c);
-    for (double& v : c) v += d;
-    const double L = lum(c), n = std::min({c[0], c[1], c[2]}), x = std::max({c[0], c[1], c[2]});
-    if (n < 0)
-        for (double& v : c) v = L + (v - L) * L / (L - n);
-    if (x > 1)
-        for (double& v : c) v = L + (v - L) * (1 - L) / (x - L);
-    return c;
-}
-
-// The PDF blend functions on straight colours.
-Colour blendFunction(BlendMode mode, const Colour& b, const Colour& s) {
-    switch (mode) {
-    case BlendMode::Normal: return s;
-    case BlendMode::Color: return setLum(s, lum(b));
-    case BlendMode::Luminosity: return setLum(b, lum(s));
-    default: break;
-    }
-    Colour out{};
-    for (int i = 0; i < 3; ++i) {
-        const double cb = b[i], cs = s[i];
-        switch (mode) {
-        case BlendMode::Multiply: out[i] = cb * cs; break;
-        case BlendMode::Difference: out[i] = std::abs(cb - cs); break;
-        case BlendMode::ColorDodge: out[i] = cb == 0 ? 0 : cs >= 1 ? 1 : std::min(1.0, cb / (1 - cs)); break;
-        default: break;
-        }
-    }
-    return out;
-}
-
 // Source over backdrop in the mode, premultiplied: (1 - as) D + (1 - ad) S + as ad B(D / ad, S / as),
 // alpha as + ad - as ad; in levels 0..255.
 std::array<double, 4> composite(BlendMode mode, Pixel backdrop, Pixel source) {
@@ -64,7 +28,7 @@ std::array<double, 4> composite(BlendMode mode, Pixel backdrop, Pixel source) {
         b[i] = ad > 0 ? d[i] / ad : 0;
         f[i] = as > 0 ? s[i] / as : 0;
     }
-    const Colour m = blendFunction(mode, b, f);
+    const Colour m = pdfBlend(mode, b, f);
     std::array<double, 4> out{};
     for (int i = 0; i < 3; ++i) out[i] = 255 * ((1 - as) * d[i] + (1 - ad) * s[i] + as * ad * m[i]);
     out[3] = 255 * (as + ad - as * ad);
@@ -195,22 +159,9 @@ TEST(Blend, SeparableModesCompositeTranslucentPixels) {
 
 // The grey of a photo: every opaque colour in luminosity over opaque black gives its luminosity.
 TEST(Blend, GreyOfEveryOpaqueColourIsItsLuminosity) {
-    // 4096 x 4096 pixels: every colour once. Under a sanitizer, whose checks make the sweep many
-    // times slower, 256 of those rows: every red, green and blue value still comes, though not in
-    // every combination.
-#ifdef DRAWLIGHT_SANITIZED
-    constexpr int kRowStep = 16;
-#else
-    constexpr int kRowStep = 1;
-#endif
-    constexpr int kRows = 4096 / kRowStep;
-    MutableImageRef every = PixelImage::create(4096, kRows, PixelLayout::Native);
+    const ImageRef every = everyOpaqueColour();
     ASSERT_TRUE(every);
-    for (int y = 0; y < kRows; ++y) {
-        const auto high = uint32_t(y * kRowStep + y % kRowStep);
-        auto* row = reinterpret_cast<uint32_t*>(every->mutableRow(y));
-        for (int x = 0; x < 4096; ++x) row[x] = 0xff000000u | high << 12 | uint32_t(x);
-    }
+    const int kRows = every->height();
     const RGBA black{0, 0, 0, 1};
     const ImageRef grey = blendImageOverColor(black, every, BlendMode::Luminosity);
     ASSERT_TRUE(grey);

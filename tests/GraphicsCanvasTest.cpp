@@ -1,5 +1,6 @@
 #include "platform/graphics/Canvas.h"
 
+#include "support/Blending.h"
 #include "support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -18,46 +19,10 @@ namespace {
 
 Pixel opaque(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b, 255}; }
 
-// PDF blend functions on colours in 0..1.
-using Colour = std::array<double, 3>;
-
-double lum(Colour c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; }
-
-Colour setLum(Colour c, double l) {
-    double d = l - lum(c);
-    for (double& v : c) v += d;
-    double L = lum(c), n = std::min({c[0], c[1], c[2]}), x = std::max({c[0], c[1], c[2]});
-    for (double& v : c) {
-        if (n < 0) v = L + (v - L) * L / (L - n);
-        if (x > 1) v = L + (v - L) * (1 - L) / (x - L);
-    }
-    return c;
-}
-
-Colour blend(BlendMode mode, Colour b, Colour s) {
-    Colour out{};
-    switch (mode) {
-    case BlendMode::Normal: return s;
-    case BlendMode::Color: return setLum(s, lum(b));
-    case BlendMode::Luminosity: return setLum(b, lum(s));
-    default: break;
-    }
-    for (int i = 0; i < 3; ++i) {
-        double cb = b[i], cs = s[i];
-        switch (mode) {
-        case BlendMode::Multiply: out[i] = cb * cs; break;
-        case BlendMode::Difference: out[i] = std::abs(cb - cs); break;
-        case BlendMode::ColorDodge: out[i] = cb == 0 ? 0 : cs >= 1 ? 1 : std::min(1.0, cb / (1 - cs)); break;
-        default: break;
-        }
-    }
-    return out;
-}
-
 // Opaque backdrop b under source s at opacity a: (1 - a) b + a B(b, s).
 Pixel expected(BlendMode mode, Pixel b, Pixel s, double a) {
     Colour cb{b.r / 255.0, b.g / 255.0, b.b / 255.0}, cs{s.r / 255.0, s.g / 255.0, s.b / 255.0};
-    Colour m = blend(mode, cb, cs);
+    Colour m = pdfBlend(mode, cb, cs);
     auto c = [&](int i) { return uint8_t(std::lround(255 * ((1 - a) * cb[i] + a * m[i]))); };
     return {c(0), c(1), c(2), 255};
 }

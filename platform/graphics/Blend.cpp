@@ -219,11 +219,11 @@ const uint32_t* nativeRow(const PixelImage& img, int y, uint32_t* buffer) {
     return buffer;
 }
 
-// The grey levels of a row, as a grey layout sees them.
+// The grey levels of a row, as a grey layout sees them; a grey pixel (the sketch's) is its level.
 void greyRow(const uint32_t* __restrict s, uint8_t* __restrict greys, int w) {
     for (int x = 0; x < w; ++x) {
         const uint32_t p = s[x];
-        greys[x] = greyLevel(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
+        greys[x] = ((p ^ p >> 8) & 0xffff) == 0 ? uint8_t(p) : greyLevel(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
     }
 }
 
@@ -272,6 +272,21 @@ template <class Combine> void pixelRow(const uint32_t* d, const uint32_t* s, uin
     for (int x = 0; x < w; ++x) out[x] = combine(d[x], s[x]);
 }
 
+using Row = const uint32_t*;
+
+// A row blend: rows of two opaque pictures through `opaque`, any others pixel by pixel.
+template <class Opaque, class Combine> auto opaqueOrEach(Opaque opaque, Combine combine) {
+    return [=](Row d, Row s, uint32_t* o, int w) {
+        if (opaqueRows(d, s, w))
+            opaque(d, s, o, w);
+        else
+            pixelRow(d, s, o, w, combine);
+    };
+}
+template <class Combine> auto eachPixel(Combine combine) {
+    return [=](Row d, Row s, uint32_t* o, int w) { pixelRow(d, s, o, w, combine); };
+}
+
 // out = the blend of every row, the backdrop a picture or, without one, `fill`; row(d, s, out, w)
 // works out one row.
 template <class Row>
@@ -292,44 +307,24 @@ ImageRef blendWith(const PixelImage* backdrop, uint32_t fill, const PixelImage& 
 }
 
 ImageRef blend(const PixelImage* backdrop, uint32_t fill, const PixelImage& source, BlendMode mode) {
-    using Row = const uint32_t*;
+    const auto with = [&](auto row) { return blendWith(backdrop, fill, source, row); };
     switch (mode) {
-    case BlendMode::Normal:
-        return blendWith(backdrop, fill, source, [](Row d, Row s, uint32_t* o, int w) { pixelRow(d, s, o, w, overPixel); });
-    case BlendMode::Multiply:
-        return blendWith(backdrop, fill, source, [](Row d, Row s, uint32_t* o, int w) {
-            if (opaqueRows(d, s, w))
-                opaqueMultiplyRow(d, s, o, w);
-            else
-                pixelRow(d, s, o, w, multiplyPixel);
-        });
-    case BlendMode::Difference:
-        return blendWith(backdrop, fill, source, [](Row d, Row s, uint32_t* o, int w) {
-            if (opaqueRows(d, s, w))
-                opaqueDifferenceRow(d, s, o, w);
-            else
-                pixelRow(d, s, o, w, differencePixel);
-        });
-    case BlendMode::Color:
-        return blendWith(backdrop, fill, source, [](Row d, Row s, uint32_t* o, int w) { pixelRow(d, s, o, w, colorPixel); });
+    case BlendMode::Normal: return with(eachPixel(overPixel));
+    case BlendMode::Multiply: return with(opaqueOrEach(opaqueMultiplyRow, multiplyPixel));
+    case BlendMode::Difference: return with(opaqueOrEach(opaqueDifferenceRow, differencePixel));
+    case BlendMode::Color: return with(eachPixel(colorPixel));
     case BlendMode::ColorDodge: {
         const Tables& t = tables();
-        return blendWith(backdrop, fill, source, [&t](Row d, Row s, uint32_t* o, int w) {
-            if (opaqueRows(d, s, w))
-                opaqueDodgeRow(t, d, s, o, w);
-            else
-                pixelRow(d, s, o, w, [&t](uint32_t dp, uint32_t sp) {
-                    return bothOpaque(dp, sp) ? opaqueDodge(t, dp, sp) : dodgePixel(dp, sp);
-                });
-        });
+        return with(opaqueOrEach([&t](Row d, Row s, uint32_t* o, int w) { opaqueDodgeRow(t, d, s, o, w); },
+                                 [&t](uint32_t d, uint32_t s) {
+                                     return bothOpaque(d, s) ? opaqueDodge(t, d, s) : dodgePixel(d, s);
+                                 }));
     }
     case BlendMode::Luminosity: {
         const Tables& t = tables();
-        return blendWith(backdrop, fill, source, [&t](Row d, Row s, uint32_t* o, int w) {
-            pixelRow(d, s, o, w, [&t](uint32_t dp, uint32_t sp) {
-                return dp == 0xff000000u && sp >> 24 == 255 ? opaqueGrey(t, sp) : luminosityPixel(dp, sp);
-            });
-        });
+        return with(eachPixel([&t](uint32_t d, uint32_t s) {
+            return d == 0xff000000u && s >> 24 == 255 ? opaqueGrey(t, s) : luminosityPixel(d, s);
+        }));
     }
     }
     return nullptr;

@@ -34,22 +34,25 @@ ImageRef photo(PixelLayout layout, int (*alpha)(int x, int y)) {
 int opaque(int, int) { return 255; }
 int fading(int x, int y) { return std::clamp(255 - (x + y) / 3, 0, 255); }
 
-// A flat 3 x 3 erosion, `passes` times: the same for both recipes, so only their blends differ.
+// A flat 3 x 3 erosion, `passes` times, edges repeated: the same for both recipes, so only their
+// blends differ.
 ImageRef erode(const ImageRef& picture, int passes) {
     ImageRef current = toNative(picture);
+    const int w = current->width(), h = current->height();
     for (int n = 0; n < passes; ++n) {
-        MutableImageRef next = PixelImage::create(current->width(), current->height(), PixelLayout::Native);
-        for (int y = 0; y < current->height(); ++y)
-            for (int x = 0; x < current->width(); ++x) {
-                Pixel m{255, 255, 255, 255};
-                for (int dy = -1; dy <= 1; ++dy)
+        MutableImageRef next = PixelImage::create(w, h, PixelLayout::Native);
+        for (int y = 0; y < h; ++y) {
+            uint8_t* out = next->mutableRow(y);
+            std::fill(out, out + 4 * w, uint8_t(255));
+            for (int dy = -1; dy <= 1; ++dy) {
+                const uint8_t* row = current->row(std::clamp(y + dy, 0, h - 1));
+                for (int x = 0; x < w; ++x)
                     for (int dx = -1; dx <= 1; ++dx) {
-                        const Pixel p = current->pixelAt(std::clamp(x + dx, 0, current->width() - 1),
-                                                         std::clamp(y + dy, 0, current->height() - 1));
-                        m = {std::min(m.r, p.r), std::min(m.g, p.g), std::min(m.b, p.b), std::min(m.a, p.a)};
+                        const uint8_t* p = row + 4 * std::clamp(x + dx, 0, w - 1);
+                        for (int c = 0; c < 4; ++c) out[4 * x + c] = std::min(out[4 * x + c], p[c]);
                     }
-                next->setPixel(x, y, m);
             }
+        }
         current = next;
     }
     return current;

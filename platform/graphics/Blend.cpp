@@ -174,9 +174,10 @@ struct Tables {
 const Tables& tables() {
     static const Tables t = [] {
         Tables made;
+        const float opaque = toUnit(255);
         for (uint32_t d = 0; d < 256; ++d)
             for (uint32_t s = 0; s < 256; ++s)
-                made.dodge[d << 8 | s] = uint8_t(dodgePixel(0xff000000u | d, 0xff000000u | s));
+                made.dodge[d << 8 | s] = uint8_t(toByte(dodgeChannel(opaque, toUnit(s), opaque, toUnit(d))));
         for (uint32_t v = 0; v < 256; ++v) {
             made.lumR[v] = toUnit(v) * 0.3f;
             made.lumG[v] = toUnit(v) * 0.59f;

@@ -122,6 +122,20 @@ TEST(Blend, SeparableModesGiveTheirArithmeticForEveryPairOfOpaqueLevels) {
                                           composite(mode, backdrop->pixelAt(x, y), source->pixelAt(x, y)), 1.0))
                     << "backdrop row " << y << ", source column " << x;
         expectNearCanvas(got, canvasBlend(backdrop, nullptr, source, mode), 1, nameOf(mode));
+        // Over plain fills, as the inverse is made over white.
+        for (const RGBA& ground : {RGBA{1, 1, 1, 1}, RGBA{0.3, 0.6, 0.9, 1}, RGBA{1, 1, 1, 0.5}}) {
+            const ImageRef overFill = blendImageOverColor(ground, source, mode);
+            ASSERT_TRUE(overFill);
+            const uint32_t f = filledPixel(ground);
+            const Pixel filled{uint8_t(f >> 16), uint8_t(f >> 8), uint8_t(f), uint8_t(f >> 24)};
+            for (int y = 0; y < 256; y += 5)
+                for (int x = 0; x < 256; ++x)
+                    ASSERT_TRUE(nearComposite(overFill->pixelAt(x, y), composite(mode, filled, source->pixelAt(x, y)),
+                                              mode == BlendMode::Multiply && ground.a < 1 ? 1.5 : 1.0))
+                        << "over " << pixelText(filled) << ", column " << x;
+            expectNearCanvas(overFill, canvasBlend(nullptr, &ground, source, mode), 1,
+                             nameOf(mode) + " over " + pixelText(filled));
+        }
     }
 }
 

@@ -247,6 +247,11 @@ void opaqueDifferenceRow(const uint32_t* d, const uint32_t* s, uint32_t* out, in
     for (int x = 0; x < w; ++x) out[x] |= 0xff000000u;
 }
 
+// The inverse: an opaque source under the difference over opaque white, 255 - s.
+void invertedRow(const uint32_t* __restrict s, uint32_t* __restrict out, int w) {
+    for (int x = 0; x < w; ++x) out[x] = ~s[x] | 0xff000000u;
+}
+
 // Multiply: d s / 255, rounded; opaque alpha stays 255.
 void opaqueMultiplyRow(const uint32_t* d, const uint32_t* s, uint32_t* out, int w) {
     const auto* a = reinterpret_cast<const uint8_t*>(d);
@@ -312,7 +317,10 @@ ImageRef blend(const PixelImage* backdrop, uint32_t fill, const PixelImage& sour
     switch (mode) {
     case BlendMode::Normal: return with(eachPixel(overPixel));
     case BlendMode::Multiply: return with(opaqueOrEach(opaqueMultiplyRow, multiplyPixel));
-    case BlendMode::Difference: return with(opaqueOrEach(opaqueDifferenceRow, differencePixel));
+    case BlendMode::Difference:
+        if (!backdrop && fill == 0xffffffffu)
+            return with(opaqueOrEach([](Row, Row s, uint32_t* o, int w) { invertedRow(s, o, w); }, differencePixel));
+        return with(opaqueOrEach(opaqueDifferenceRow, differencePixel));
     case BlendMode::Color: return with(eachPixel(colorPixel));
     case BlendMode::ColorDodge: {
         const Tables& t = tables();

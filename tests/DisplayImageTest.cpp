@@ -88,3 +88,17 @@ TEST_F(DisplayImageTest, BackingFollowsItsOwnScaleNeverTheScreens) {
     EXPECT_DOUBLE_EQ(DisplayImage({10, 10}, -2).scale(), 1.0);
 }
 
+
+// A step that made the pixels itself hands them over only to a display image not yet drawn on,
+// and only at exactly its backed pixel size.
+TEST_F(DisplayImageTest, AdoptsPixelsOnlyWhileUndrawnAndOfItsBackedSize) {
+    const ImageRef pixels = PixelImage::create(31, 20, PixelLayout::Native);
+    const DisplayImageRef atTwo = DisplayImage::createForPixels(31, 20, 2.0);
+    EXPECT_FALSE(DisplayImage::createForPixels(30, 20, 2.0)->adoptPixels(pixels));
+    EXPECT_FALSE(atTwo->adoptPixels(nullptr));
+    EXPECT_TRUE(atTwo->adoptPixels(pixels));
+    EXPECT_EQ(atTwo->backing(), pixels);
+    EXPECT_EQ(atTwo->pixelWidth(), 31);
+    EXPECT_FALSE(atTwo->adoptPixels(PixelImage::create(31, 20, PixelLayout::Native)));
+    EXPECT_EQ(atTwo->backing(), pixels);
+}

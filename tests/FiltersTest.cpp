@@ -1,5 +1,6 @@
 #include "platform/filters/Filters.h"
 
+#include "support/Blending.h"
 #include "support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -180,22 +181,9 @@ TEST(ColorControls, EveryPixelOfAWidePicture) {
 // Opaque pixels go through a table of the 256 results; it gives the bytes the pixel-by-pixel
 // arithmetic gives, for every opaque colour.
 TEST(ColorControls, TableGivesThePixelByPixelBytesForEveryOpaqueColour) {
-    // 4096 x 4096 pixels: every red, green and blue combination once. Under a sanitizer, whose
-    // checks make the sweep dozens of times slower, 256 of those rows: every red, every green
-    // and every blue value still comes, though not in every combination.
-#ifdef DRAWLIGHT_SANITIZED
-    constexpr int kRowStep = 16;
-#else
-    constexpr int kRowStep = 1;
-#endif
-    constexpr int kRows = 4096 / kRowStep;
-    MutableImageRef every = PixelImage::create(4096, kRows, PixelLayout::Native);
+    // Every opaque colour (under a sanitizer, a sample with every level of each channel).
+    const ImageRef every = everyOpaqueColour();
     ASSERT_TRUE(every);
-    for (int y = 0; y < kRows; ++y) {
-        const uint32_t high = uint32_t(y * kRowStep + y % kRowStep);
-        auto* row = reinterpret_cast<uint32_t*>(every->mutableRow(y));
-        for (int x = 0; x < 4096; ++x) row[x] = 0xff000000u | high << 12 | uint32_t(x);
-    }
     struct Case {
         float brightness, contrast, saturation;
     };

@@ -1,5 +1,6 @@
 #include "platform/graphics/Canvas.h"
 
+#include "support/Blending.h"
 #include "support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -18,46 +19,10 @@ namespace {
 
 Pixel opaque(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b, 255}; }
 
-// PDF blend functions on colours in 0..1.
-using Colour = std::array<double, 3>;
-
-double lum(Colour c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; }
-
-Colour setLum(Colour c, double l) {
-    double d = l - lum(c);
-    for (double& v : c) v += d;
-    double L = lum(c), n = std::min({c[0], c[1], c[2]}), x = std::max({c[0], c[1], c[2]});
-    for (double& v : c) {
-        if (n < 0) v = L + (v - L) * L / (L - n);
-        if (x > 1) v = L + (v - L) * (1 - L) / (x - L);
-    }
-    return c;
-}
-
-Colour blend(BlendMode mode, Colour b, Colour s) {
-    Colour out{};
-    switch (mode) {
-    case BlendMode::Normal: return s;
-    case BlendMode::Color: return setLum(s, lum(b));
-    case BlendMode::Luminosity: return setLum(b, lum(s));
-    default: break;
-    }
-    for (int i = 0; i < 3; ++i) {
-        double cb = b[i], cs = s[i];
-        switch (mode) {
-        case BlendMode::Multiply: out[i] = cb * cs; break;
-        case BlendMode::Difference: out[i] = std::abs(cb - cs); break;
-        case BlendMode::ColorDodge: out[i] = cb == 0 ? 0 : cs >= 1 ? 1 : std::min(1.0, cb / (1 - cs)); break;
-        default: break;
-        }
-    }
-    return out;
-}
-
 // Opaque backdrop b under source s at opacity a: (1 - a) b + a B(b, s).
 Pixel expected(BlendMode mode, Pixel b, Pixel s, double a) {
     Colour cb{b.r / 255.0, b.g / 255.0, b.b / 255.0}, cs{s.r / 255.0, s.g / 255.0, s.b / 255.0};
-    Colour m = blend(mode, cb, cs);
+    Colour m = pdfBlend(mode, cb, cs);
     auto c = [&](int i) { return uint8_t(std::lround(255 * ((1 - a) * cb[i] + a * m[i]))); };
     return {c(0), c(1), c(2), 255};
 }
@@ -344,4 +309,87 @@ TEST(GraphicsCanvas, BandedDrawingMatchesSingleThreadedDrawing) {
         for (int y = 0; y < H; ++y) differing += std::memcmp(one->row(y), bands->row(y), size_t(W) * 4) != 0;
         EXPECT_EQ(differing, 0) << "mode " << int(mode) << ": rows differing";
     }
+}
+
+// A new canvas's memory is cleared only when a draw needs it: a first draw over all of it in the
+// normal mode replaces it whole, anything else finds the canvas transparent, whatever the memory
+// held before. Each case is drawn twice: on a new canvas straight away, and after a transparent
+// dab that has already cleared it.
+TEST(GraphicsCanvas, FirstDrawsSeeATransparentCanvasWhateverItsMemoryHeld) {
+    const int W = 700, H = 500; // over the banding threshold, with memory from the block pool
+    const Rect all{0, 0, W, H};
+    auto picture = makePicture(333, 211, PixelLayout::ExportRGBA, [](int x, int y) {
+        const auto a = uint8_t(90 + (x * y) % 166);
+        return Pixel{uint8_t((x * 3) % (a + 1)), uint8_t((y * 5) % (a + 1)), uint8_t(a / 3), a};
+    });
+    auto large = makePicture(W * 2, H * 2, [](int x, int y) { return opaque(uint8_t(x), uint8_t(y), uint8_t(x ^ y)); });
+    auto mask = makePicture(64, 48, PixelLayout::Gray8, [](int x, int y) {
+        const auto g = uint8_t((x * 4 + y * 5) % 256);
+        return opaque(g, g, g);
+    });
+    struct Case {
+        std::string name;
+        std::function<void(Canvas&)> draw;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](Canvas&) {}},
+        {"a small fill", [](Canvas& c) { c.fillRect({10, 10, 50, 40}); }},
+        {"a fill past three edges", [](Canvas& c) { c.fillRect({-5, -5, W + 10, H - 20}); }},
+        {"a fill at a fractional edge", [](Canvas& c) { c.fillRect({0, 0, W - 0.5, H}); }},
+        {"a translucent fill", [&](Canvas& c) {
+             c.setFillColor({0.2, 0.5, 0.9, 0.4});
+             c.fillRect(all);
+         }},
+        {"an enlarged translucent picture", [&](Canvas& c) { c.drawImage(picture, all); }},
+        {"a reduced picture", [&](Canvas& c) { c.drawImage(large, all); }},
+        {"a picture at half opacity", [&](Canvas& c) {
+             c.setAlpha(0.5);
+             c.drawImage(picture, all);
+         }},
+        {"a picture in multiply", [&](Canvas& c) {
+             c.setBlendMode(BlendMode::Multiply);
+             c.drawImage(picture, all);
+         }},
+        {"a fill through a mask", [&](Canvas& c) {
+             c.clipToMask({20, 10, W - 40, H - 20}, mask, MaskRule::Coverage);
+             c.fillRect(all);
+         }},
+        {"a turned picture", [&](Canvas& c) {
+             c.translate(0, H);
+             c.rotate(-std::numbers::pi / 2);
+             c.drawImage(picture, {0, 0, H, W});
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto render = [&](bool dabbed) -> ImageRef {
+            {
+                // Memory of the same size, full of colour, given back for the next canvas.
+                Canvas dirty(W, H);
+                dirty.setFillColor({0.9, 0.3, 0.6, 1});
+                dirty.fillRect(all);
+                EXPECT_TRUE(dirty.takeImage());
+            }
+            Canvas c(W, H);
+            if (dabbed) {
+                c.setFillColor({1, 1, 1, 0});
+                c.fillRect({1, 1, 1, 1});
+                c.setFillColor({0, 0, 0, 1});
+            }
+            test.draw(c);
+            return c.takeImage();
+        };
+        const ImageRef fresh = render(false), cleared = render(true);
+        ASSERT_TRUE(fresh && cleared);
+        int differing = 0;
+        for (int y = 0; y < H; ++y) differing += std::memcmp(fresh->row(y), cleared->row(y), size_t(W) * 4) != 0;
+        EXPECT_EQ(differing, 0) << "rows differing";
+    }
+    // The cases that leave pixels untouched leave them transparent.
+    Canvas c(W, H);
+    c.fillRect({10, 10, 50, 40});
+    const ImageRef img = c.takeImage();
+    EXPECT_EQ(img->pixelAt(5, 5), Pixel{});
+    EXPECT_EQ(img->pixelAt(W - 1, H - 1), Pixel{});
+    EXPECT_EQ(img->pixelAt(20, H - 20), opaque(0, 0, 0));
 }

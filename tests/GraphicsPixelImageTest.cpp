@@ -97,6 +97,27 @@ TEST(GraphicsPixelImage, ConversionsRoundTripThroughEveryColourLayoutAndHonourRo
             ASSERT_EQ(back->pixelAt(x, y), start->pixelAt(x, y));
         }
     EXPECT_FALSE(convertImage(nullptr, PixelLayout::Native));
+    // The padding of a row holds zeros, whatever the memory held before (a padded copy of a
+    // large picture takes a block earlier pictures gave back).
+    const ImageRef source = pattern(1497, 1125, PixelLayout::Native);
+    for (PixelLayout layout : {PixelLayout::ExportRGBA, PixelLayout::Gray8}) {
+        { std::memset(PixelImage::create(1500, 1125, PixelLayout::Native)->mutableData(), 0xA5, 1500 * 1125 * 4); }
+        ImageRef large = convertImage(source, layout, 1500 * 4);
+        ASSERT_TRUE(large);
+        const int used = 1497 * bytesPerPixel(layout);
+        for (int y = 0; y < large->height(); y += 7)
+            for (int i = used; i < large->bytesPerRow(); ++i) ASSERT_EQ(large->row(y)[i], 0) << y << ", " << i;
+    }
+}
+
+TEST(GraphicsPixelImage, CreateForOverwriteGivesTheSameShapesAndRefusals) {
+    auto img = PixelImage::createForOverwrite(100, 3, PixelLayout::Native, 404);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->bytesPerRow(), 404);
+    EXPECT_EQ(img->layout(), PixelLayout::Native);
+    EXPECT_FALSE(PixelImage::createForOverwrite(0, 3, PixelLayout::Native));
+    EXPECT_FALSE(PixelImage::createForOverwrite(100, 3, PixelLayout::Native, 399));
+    EXPECT_FALSE(PixelImage::createForOverwrite(INT_MAX / 4, INT_MAX, PixelLayout::Native));
 }
 
 TEST(GraphicsPixelImage, GreyConvertsByLuminanceBothWays) {

@@ -53,3 +53,11 @@ std::unique_ptr<Canvas> DisplayImage::lockFocus() {
 void DisplayImage::unlockFocus(std::unique_ptr<Canvas> canvas) {
     if (canvas) backing_ = canvas->takeImage();
 }
+
+bool DisplayImage::adoptPixels(const ImageRef& pixels) {
+    if (backing_ || !pixels) return false;
+    const double w = backedPixels(size_.width, scale_), h = backedPixels(size_.height, scale_);
+    if (w != pixels->width() || h != pixels->height()) return false;
+    backing_ = pixels;
+    return true;
+}

@@ -46,6 +46,10 @@ public:
     std::unique_ptr<Canvas> lockFocus();
     // Ends drawing (unlockFocus): what the canvas holds becomes the backing.
     void unlockFocus(std::unique_ptr<Canvas> canvas);
+    // Takes a picture as its drawing, for a step that made the pixels a drawing would give
+    // without drawing them. Only while nothing is drawn on it, and only a picture of exactly the
+    // pixel size a drawing is backed by: answers whether it took it.
+    bool adoptPixels(const ImageRef& pixels);
 
 private:
     Size size_;

@@ -135,7 +135,7 @@ ImageRef adjustColors(const ImageRef& img, float brightness, float contrast, flo
     const ImageRef src = toNative(img);
     if (!src) return nullptr;
     const int w = src->width(), h = src->height();
-    auto out = PixelImage::create(w, h, PixelLayout::Native);
+    auto out = PixelImage::createForOverwrite(w, h, PixelLayout::Native);
     if (!out) return nullptr;
     PixelImage* dst = out.get();
     // Past these bounds every colour is already clamped to 0 or 1; within them a result times
@@ -179,7 +179,7 @@ ImageRef gaussianBlur(const ImageRef& img, float radius) {
     const ImageRef src = toNative(img);
     if (!src) return nullptr;
     const int w = src->width(), h = src->height(), n = 4 * w;
-    auto out = PixelImage::create(w, h, PixelLayout::Native);
+    auto out = PixelImage::createForOverwrite(w, h, PixelLayout::Native);
     if (!out) return nullptr;
     const std::vector<float> kx = halfKernel(radius, w), ky = halfKernel(radius, h);
     const int rx = int(kx.size()) - 1, ry = int(ky.size()) - 1;

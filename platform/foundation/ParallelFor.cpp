@@ -1,6 +1,7 @@
 #include "platform/foundation/ParallelFor.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -8,6 +9,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -39,7 +42,7 @@ struct Job {
 class Pool {
 public:
     Pool() {
-        int n = std::max(1u, std::thread::hardware_concurrency());
+        const int n = processorsForThisThread();
         threads_ = n;
         for (int i = 0; i < n - 1; ++i) workers_.emplace_back([this] { loop(); });
     }
@@ -86,6 +89,27 @@ private:
     std::deque<std::shared_ptr<Job>> queue_;
     bool stop_ = false;
 };
+
+} // namespace
+
+int processorsForThisThread() {
+    // The processors the thread may run on (taskset, a container's share), not the machine's:
+    // threads beyond them only take turns. The set is asked for at growing sizes, for machines
+    // with more processors than a default set holds.
+    for (int count = CPU_SETSIZE; count <= (1 << 16); count *= 2) {
+        cpu_set_t* set = CPU_ALLOC(count);
+        if (!set) break;
+        const size_t size = CPU_ALLOC_SIZE(count);
+        const bool known = sched_getaffinity(0, size, set) == 0;
+        const int allowed = known ? CPU_COUNT_S(size, set) : 0;
+        CPU_FREE(set);
+        if (known) return std::max(1, allowed);
+        if (errno != EINVAL) break;
+    }
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+namespace {
 
 Pool& pool() {
     static Pool p;

@@ -9,5 +9,8 @@
 // every chunk has run. Small ranges run on the calling thread alone.
 void parallelFor(int begin, int end, const std::function<void(int from, int to)>& body, int minChunk = 16);
 
-// How many threads parallelFor uses at most (the machine's cores).
+// How many threads parallelFor uses at most: the processors the process may run on, as many as
+// processorsForThisThread() answered when the pool started.
 int parallelThreadCount();
+// How many processors the calling thread may run on (its CPU affinity), at least 1.
+int processorsForThisThread();

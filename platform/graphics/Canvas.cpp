@@ -235,6 +235,9 @@ struct Canvas::Paint {
     // not a plain pixel copy, the map from device pixels to the picture's.
     int x0 = 0, x1 = 0;
     bool pixelAligned = false; // the rectangle covers whole device pixels only
+    // The first draw on a blank canvas, covering all of it in the normal mode: what it paints
+    // replaces the uncleared pixels (over transparent, a paint is its own source).
+    bool overwrite = false;
     bool resample = false;
     cairo_matrix_t toPicture{};
     // A picture reduced along an axis of an upright stretch, averaged once for all bands: the
@@ -247,7 +250,7 @@ Canvas::Canvas(int pixelWidth, int pixelHeight, double scale)
     : state_(std::make_unique<State>()) {
     if (pixelWidth <= 0 || pixelHeight <= 0 || !(scale > 0) || !std::isfinite(scale)) return;
     // Cairo draws straight into a picture's memory, so the finished picture needs no copy.
-    auto pixels = PixelImage::create(pixelWidth, pixelHeight, PixelLayout::Native);
+    auto pixels = PixelImage::createForOverwrite(pixelWidth, pixelHeight, PixelLayout::Native);
     if (!pixels || cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth) != pixels->bytesPerRow()) return;
     cairo_surface_t* s = cairo_image_surface_create_for_data(pixels->mutableData(), CAIRO_FORMAT_ARGB32,
                                                              pixelWidth, pixelHeight, pixels->bytesPerRow());
@@ -261,6 +264,7 @@ Canvas::Canvas(int pixelWidth, int pixelHeight, double scale)
     pixelWidth_ = pixelWidth;
     pixelHeight_ = pixelHeight;
     scale_ = scale;
+    blank_ = true;
     // y up, in points.
     cairo_matrix_init(&state_->ctm, scale, 0, 0, -scale, 0, pixelHeight);
     syncContext();
@@ -272,6 +276,19 @@ Canvas::~Canvas() {
 }
 
 bool Canvas::isValid() const { return surface_ != nullptr; }
+
+void Canvas::clearIfBlank() const {
+    if (!blank_) return;
+    blank_ = false;
+    cairo_surface_flush(surface_);
+    clearBytes(pixels_->mutableData(), pixels_->byteCount());
+    cairo_surface_mark_dirty(surface_);
+}
+
+cairo_t* Canvas::cairoContext() const {
+    if (cr_) clearIfBlank();
+    return cr_;
+}
 
 void Canvas::syncContext() {
     if (!cr_) return;
@@ -344,6 +361,9 @@ void Canvas::paint(Paint p) {
     p.x0 = reach.x0;
     p.x1 = reach.x1;
     const int y0 = reach.y0, y1 = reach.y1;
+    const bool everyPixel = reach.aligned && p.x0 == 0 && y0 == 0 && p.x1 == pixelWidth_ && y1 == pixelHeight_;
+    p.overwrite = blank_ && everyPixel && state_->mode == BlendMode::Normal && !state_->clip &&
+                  (!p.picture || state_->alpha >= 1.0);
     if (p.picture) {
         p.toPicture = deviceToPicture(m, p.rect, p.picture->width(), p.picture->height());
         p.resample = !isIntegerTranslation(p.toPicture);
@@ -357,6 +377,8 @@ void Canvas::paint(Paint p) {
         }
     }
 
+    if (!p.overwrite) clearIfBlank();
+    blank_ = false;
     cairo_surface_flush(surface_);
     if (banded_ && (long long)pixelWidth_ * pixelHeight_ > kBandedPixels)
         parallelFor(y0, y1, [&](int from, int to) { paintBand(p, from, to); }, kMinBandRows);
@@ -379,7 +401,7 @@ void Canvas::paintBand(const Paint& p, int y0, int y1) const {
     cairo_set_matrix(cr, &m);
     cairo_rectangle(cr, p.rect.x, p.rect.y, p.rect.width, p.rect.height);
     cairo_clip(cr);
-    cairo_set_operator(cr, operatorFor(s.mode));
+    cairo_set_operator(cr, p.overwrite ? CAIRO_OPERATOR_SOURCE : operatorFor(s.mode));
 
     SurfaceRef picture;
     if (p.picture) {
@@ -503,12 +525,14 @@ void Canvas::clipToMask(const Rect& r, const ImageRef& mask, MaskRule rule) {
 
 ImageRef Canvas::makeImage() const {
     if (!isValid()) return nullptr;
+    clearIfBlank();
     cairo_surface_flush(surface_);
     return convertImage(pixels_, PixelLayout::Native);
 }
 
 ImageRef Canvas::takeImage() {
     if (!isValid()) return nullptr;
+    clearIfBlank();
     cairo_surface_flush(surface_);
     cairo_destroy(cr_);
     cairo_surface_finish(surface_);

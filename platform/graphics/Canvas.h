@@ -81,7 +81,7 @@ public:
 
     // Escape hatch for the platform layer (views painting into widgets). It carries the
     // transform and blend mode, not the mask clip.
-    cairo_t* cairoContext() const { return cr_; }
+    cairo_t* cairoContext() const;
 
 private:
     struct State;
@@ -89,10 +89,15 @@ private:
     void paint(Paint p);
     void paintBand(const Paint& p, int y0, int y1) const;
     void syncContext();
+    // The pixels of a new canvas are not cleared until something needs them transparent: its
+    // first draw overwrites them whole when it covers every pixel in the normal mode, as most
+    // first draws do.
+    void clearIfBlank() const;
 
     int pixelWidth_ = 0, pixelHeight_ = 0;
     double scale_ = 1.0;
     bool banded_ = true;
+    mutable bool blank_ = false; // nothing drawn yet, and the pixels not cleared
     std::shared_ptr<PixelImage> pixels_; // the memory Cairo draws into
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;

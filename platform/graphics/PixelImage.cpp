@@ -3,6 +3,7 @@
 #include "platform/foundation/BlockPool.h"
 #include "platform/foundation/ParallelFor.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -33,9 +34,9 @@ BlockPool& pixelBlockPool() {
 }
 
 // Large pictures live on huge pages: first touches of fresh memory dominate the cost of
-// big canvases otherwise (one fault per 4 KiB page).
-uint8_t* allocateZeroed(size_t total) {
-    if (total < 2 * kHuge) return static_cast<uint8_t*>(std::calloc(total, 1));
+// big canvases otherwise (one fault per 4 KiB page). Their zeroing is shared among threads.
+uint8_t* allocate(size_t total, bool zeroed) {
+    if (total < 2 * kHuge) return static_cast<uint8_t*>(zeroed ? std::calloc(total, 1) : std::malloc(total));
     void* p = nullptr;
     if (kReuseBlocks) {
         p = pixelBlockPool().acquire(total, kHuge);
@@ -44,11 +45,24 @@ uint8_t* allocateZeroed(size_t total) {
         return nullptr;
     }
     madvise(p, total, MADV_HUGEPAGE); // nothing new for a block used before
-    std::memset(p, 0, total);
+    if (zeroed) clearBytes(p, total);
     return static_cast<uint8_t*>(p);
 }
 
 } // namespace
+
+void clearBytes(void* bytes, size_t count) {
+    constexpr size_t kSlice = size_t(1) << 20;
+    auto* p = static_cast<uint8_t*>(bytes);
+    if (count < 2 * kSlice) {
+        std::memset(p, 0, count);
+        return;
+    }
+    parallelFor(0, int((count + kSlice - 1) / kSlice), [&](int from, int to) {
+        const size_t begin = size_t(from) * kSlice, end = std::min(count, size_t(to) * kSlice);
+        std::memset(p + begin, 0, end - begin);
+    }, 1);
+}
 
 void PixelImage::FreeBytes::operator()(uint8_t* p) const {
     if (kReuseBlocks) {
@@ -71,6 +85,16 @@ ChannelOffsets channelOffsets(PixelLayout layout) {
 }
 
 std::shared_ptr<PixelImage> PixelImage::create(int width, int height, PixelLayout layout, int bytesPerRow) {
+    return make(width, height, layout, bytesPerRow, true);
+}
+
+std::shared_ptr<PixelImage> PixelImage::createForOverwrite(int width, int height, PixelLayout layout,
+                                                           int bytesPerRow) {
+    return make(width, height, layout, bytesPerRow, false);
+}
+
+std::shared_ptr<PixelImage> PixelImage::make(int width, int height, PixelLayout layout, int bytesPerRow,
+                                             bool zeroed) {
     if (width <= 0 || height <= 0) return nullptr;
     long long minRow = (long long)width * bytesPerPixel(layout);
     if (minRow > std::numeric_limits<int>::max()) return nullptr;
@@ -78,7 +102,7 @@ std::shared_ptr<PixelImage> PixelImage::create(int width, int height, PixelLayou
     if (bytesPerRow < minRow) return nullptr;
     size_t total = size_t(bytesPerRow) * size_t(height);
     if (total / size_t(height) != size_t(bytesPerRow)) return nullptr;
-    std::unique_ptr<uint8_t[], FreeBytes> data(allocateZeroed(total));
+    std::unique_ptr<uint8_t[], FreeBytes> data(allocate(total, zeroed));
     if (!data) return nullptr;
     std::shared_ptr<PixelImage> img(new PixelImage);
     img->width_ = width;
@@ -88,14 +112,6 @@ std::shared_ptr<PixelImage> PixelImage::create(int width, int height, PixelLayou
     img->data_ = std::move(data);
     return img;
 }
-
-namespace {
-
-uint8_t luminance(uint8_t r, uint8_t g, uint8_t b) {
-    return uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
-}
-
-} // namespace
 
 Pixel PixelImage::pixelAt(int x, int y) const {
     const uint8_t* p = row(y) + size_t(x) * bytesPerPixel(layout_);
@@ -107,7 +123,7 @@ Pixel PixelImage::pixelAt(int x, int y) const {
 void PixelImage::setPixel(int x, int y, Pixel px) {
     uint8_t* p = mutableRow(y) + size_t(x) * bytesPerPixel(layout_);
     if (layout_ == PixelLayout::Gray8) {
-        p[0] = luminance(px.r, px.g, px.b);
+        p[0] = greyLevel(px.r, px.g, px.b);
         return;
     }
     ChannelOffsets o = channelOffsets(layout_);
@@ -119,21 +135,20 @@ void PixelImage::setPixel(int x, int y, Pixel px) {
 
 ImageRef convertImage(const ImageRef& img, PixelLayout layout, int bytesPerRow) {
     if (!img) return nullptr;
-    auto out = PixelImage::create(img->width(), img->height(), layout, bytesPerRow);
+    auto out = PixelImage::createForOverwrite(img->width(), img->height(), layout, bytesPerRow);
     if (!out) return nullptr;
     const int w = img->width();
     const PixelLayout from = img->layout();
-    if (from == layout) {
-        const size_t n = size_t(w) * bytesPerPixel(layout);
-        for (int y = 0; y < img->height(); ++y) std::memcpy(out->mutableRow(y), img->row(y), n);
-        return out;
-    }
     PixelImage* dst = out.get();
+    const size_t n = size_t(w) * bytesPerPixel(layout), padding = size_t(dst->bytesPerRow()) - n;
     parallelFor(0, img->height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint8_t* s = img->row(y);
             uint8_t* d = dst->mutableRow(y);
-            if (from == PixelLayout::Gray8) {
+            if (padding) std::memset(d + n, 0, padding);
+            if (from == layout) {
+                std::memcpy(d, s, n);
+            } else if (from == PixelLayout::Gray8) {
                 ChannelOffsets o = channelOffsets(layout);
                 for (int x = 0; x < w; ++x) {
                     uint8_t* q = d + 4 * x;
@@ -144,7 +159,7 @@ ImageRef convertImage(const ImageRef& img, PixelLayout layout, int bytesPerRow) 
                 ChannelOffsets i = channelOffsets(from);
                 for (int x = 0; x < w; ++x) {
                     const uint8_t* p = s + 4 * x;
-                    d[x] = luminance(p[i.r], p[i.g], p[i.b]);
+                    d[x] = greyLevel(p[i.r], p[i.g], p[i.b]);
                 }
             } else {
                 ChannelOffsets i = channelOffsets(from), o = channelOffsets(layout);

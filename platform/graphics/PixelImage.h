@@ -42,6 +42,11 @@ public:
     // too short for the width, or memory that cannot be had.
     static std::shared_ptr<PixelImage> create(int width, int height, PixelLayout layout,
                                               int bytesPerRow = 0);
+    // The same without the zeroing, for a picture whose every byte, row padding included, is
+    // written before anything reads it: clearing memory about to be overwritten costs as much
+    // as writing it.
+    static std::shared_ptr<PixelImage> createForOverwrite(int width, int height, PixelLayout layout,
+                                                          int bytesPerRow = 0);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -60,6 +65,7 @@ public:
 
 private:
     PixelImage() = default;
+    static std::shared_ptr<PixelImage> make(int width, int height, PixelLayout layout, int bytesPerRow, bool zeroed);
     int width_ = 0, height_ = 0, bytesPerRow_ = 0;
     PixelLayout layout_ = PixelLayout::Native;
     struct FreeBytes {
@@ -71,8 +77,16 @@ private:
 using ImageRef = std::shared_ptr<const PixelImage>;
 using MutableImageRef = std::shared_ptr<PixelImage>;
 
+// The grey level of a colour by the Rec. 601 weights, rounded: how grey layouts see colour.
+inline uint8_t greyLevel(uint8_t r, uint8_t g, uint8_t b) {
+    return uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
+}
+
 inline int imageWidth(const ImageRef& img) { return img ? img->width() : 0; }
 inline int imageHeight(const ImageRef& img) { return img ? img->height() : 0; }
+
+// Zeroes `count` bytes, on several threads when they are many.
+void clearBytes(void* bytes, size_t count);
 
 // A copy of the picture in another layout (bytesPerRow 0: tightly packed). Grey converts to
 // and from colour by the luminance the Rec. 601 weights give. nullptr in gives nullptr out.

@@ -9,6 +9,7 @@
 #include "platform/display/DisplayImage.h"
 #include "platform/graphics/PixelImage.h"
 
+#include <memory>
 #include <string>
 
 // The parameters that change the picture.
@@ -24,8 +25,38 @@ struct PresetArguments {
 
 // The framed layer: the picture shrunk to 92 %, centred, cut out by the frame mask stretched
 // over the whole layer (no cut without a mask), on a canvas of the picture's size. Nothing for
-// an absent picture.
+// an absent picture. Each layer pixel is the picture's exact mean over it, so the shrink at a
+// fractional position stays as sharp as the picture allows.
 ImageRef createFramedLayer(const ImageRef& picture, const ImageRef& frameMask, double scale);
+// The frame mask stretched to width x height pixels, as the clip of a framed layer of that size
+// takes it. Nothing for an absent mask or an impossible size.
+ImageRef createStretchedFrameMask(const ImageRef& frameMask, int width, int height);
+
+// The framed layers of the preview, kept: no slider changes them, so a slider step reuses them.
+// A layer is made again when its picture, the frame mask or the scale changes; a new photo, a
+// turn, another background picture or another size each come as a new picture. The frame mask
+// is stretched once per layer size. Holds no picture it was given alive but the frame mask.
+// One caller at a time (the preview renders one at a time).
+class FramedLayers {
+public:
+    // The same pixels as createFramedLayer.
+    ImageRef framedLayer(const ImageRef& picture, const ImageRef& frameMask, double scale);
+
+private:
+    struct Kept {
+        std::weak_ptr<const PixelImage> picture;
+        ImageRef layer;
+        unsigned long long lastUse = 0;
+    };
+    // The photo's and the background's; a new picture takes the place of one that is gone or
+    // else of the one used longest ago.
+    Kept kept_[2];
+    unsigned long long uses_ = 0;
+    // What the kept layers were made with.
+    ImageRef frameMask_;
+    double scale_ = 0;
+    ImageRef stretchedMask_; // at the size of the last layer made
+};
 // The composite on a canvas of the framed photo's size: background, texture multiplied, framed
 // photo at `alpha`, framed background at 0.2. Absent layers are left out.
 DisplayImageRef createPresetComposite(const ImageRef& framedPhoto, const ImageRef& background,
@@ -34,6 +65,7 @@ DisplayImageRef createPresetComposite(const ImageRef& framedPhoto, const ImageRe
 // The whole preset picture at the grey image's size: the grey framed, the background and the
 // texture (each stretched over the picture; absent ones left out), topBackground framed as the
 // faint top layer, the composite at args.alpha, then brightness and contrast. Each picture goes
-// as soon as the next is made.
+// as soon as the next is made. The framed layers come from `kept` where one is given.
 ImageRef createPresetPicture(ImageRef grey, ImageRef texture, ImageRef background, const ImageRef& topBackground,
-                             const ImageRef& frameMask, const PresetArguments& args, double scale);
+                             const ImageRef& frameMask, const PresetArguments& args, double scale,
+                             FramedLayers* kept = nullptr);

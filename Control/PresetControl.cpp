@@ -92,7 +92,7 @@ void PresetControl::addBackgroundAndMask(const PresetArguments& args, bool class
         isLayerPath(args.bgImagepath) ? backgroundPictures_.resizedPicture(args.bgImagepath, w, h) : nullptr;
 
     presetImgRef = createPresetPicture(grey, maskImgRef, backgroundImgRef, backgroundImgRef, mbanImgRef, args, scale(),
-                                       &framedLayers_);
+                                       &presetLayers_);
 
     // While the classic effect is shown the model's picture is the classic engine's.
     if (classicShown) return;

@@ -32,24 +32,48 @@ ImageRef createFramedLayer(const ImageRef& picture, const ImageRef& frameMask, d
     return framedLayerIn(picture, stretched ? stretched : frameMask, scale);
 }
 
-ImageRef FramedLayers::framedLayer(const ImageRef& picture, const ImageRef& frameMask, double scale) {
+// The background stretched over the whole canvas and the texture multiplied onto it.
+static void drawGround(Canvas& c, const ImageRef& background, const ImageRef& texture, const Rect& all) {
+    c.drawImage(background, all);
+    drawLayer(c, texture, all, BlendMode::Multiply, 1.0);
+}
+
+// The framed photo at its opacity and the faint framed background over what is drawn.
+static void drawFramedLayers(Canvas& c, const ImageRef& framedPhoto, const ImageRef& framedBackground,
+                             double alpha, const Rect& all) {
+    drawLayer(c, framedPhoto, all, BlendMode::Normal, alpha);
+    drawLayer(c, framedBackground, all, BlendMode::Normal, 0.2);
+}
+
+DisplayImageRef createPresetComposite(const ImageRef& framedPhoto, const ImageRef& background,
+                                      const ImageRef& texture, const ImageRef& framedBackground, double alpha,
+                                      double scale) {
+    return drawOn(canvasFor(framedPhoto, scale), [&](Canvas& c, const Rect& all) {
+        drawGround(c, background, texture, all);
+        drawFramedLayers(c, framedPhoto, framedBackground, alpha, all);
+    });
+}
+
+void PresetLayers::madeWith(const ImageRef& frameMask, double scale) {
+    if (frameMask == frameMask_ && scale == scale_) return;
+    *this = {};
+    frameMask_ = frameMask;
+    scale_ = scale;
+}
+
+ImageRef PresetLayers::framedLayer(const ImageRef& picture, const ImageRef& frameMask, double scale) {
     if (!picture) return nullptr;
-    if (frameMask != frameMask_ || scale != scale_) {
-        for (Kept& k : kept_) k = {};
-        frameMask_ = frameMask;
-        scale_ = scale;
-        stretchedMask_.reset();
-    }
+    madeWith(frameMask, scale);
     ++uses_;
-    for (Kept& k : kept_) {
-        if (k.layer && k.picture.lock() == picture) {
-            k.lastUse = uses_;
-            return k.layer;
+    for (Framed& f : framed_) {
+        if (f.layer && f.picture.is(picture)) {
+            f.lastUse = uses_;
+            return f.layer;
         }
     }
     // A layer whose picture is gone makes room first, then the one used longest ago.
-    Kept* slot = std::min_element(std::begin(kept_), std::end(kept_), [](const Kept& a, const Kept& b) {
-        return a.picture.expired() != b.picture.expired() ? a.picture.expired() : a.lastUse < b.lastUse;
+    Framed* slot = std::min_element(std::begin(framed_), std::end(framed_), [](const Framed& a, const Framed& b) {
+        return a.picture.gone() != b.picture.gone() ? a.picture.gone() : a.lastUse < b.lastUse;
     });
     const int w = picture->width(), h = picture->height();
     if (frameMask_ && (imageWidth(stretchedMask_) != w || imageHeight(stretchedMask_) != h))
@@ -59,20 +83,40 @@ ImageRef FramedLayers::framedLayer(const ImageRef& picture, const ImageRef& fram
     return layer;
 }
 
-DisplayImageRef createPresetComposite(const ImageRef& framedPhoto, const ImageRef& background,
-                                      const ImageRef& texture, const ImageRef& framedBackground, double alpha,
-                                      double scale) {
-    return drawOn(canvasFor(framedPhoto, scale), [&](Canvas& c, const Rect& all) {
-        c.drawImage(background, all);
-        drawLayer(c, texture, all, BlendMode::Multiply, 1.0);
-        drawLayer(c, framedPhoto, all, BlendMode::Normal, alpha);
-        drawLayer(c, framedBackground, all, BlendMode::Normal, 0.2);
-    });
+ImageRef PresetLayers::composite(const ImageRef& framedPhoto, const ImageRef& background, const ImageRef& texture,
+                                 const ImageRef& framedBackground, double alpha, double scale) {
+    if (!framedPhoto) return nullptr;
+    if (scale != scale_) madeWith(frameMask_, scale);
+    const int w = framedPhoto->width(), h = framedPhoto->height();
+    if (!ground_ || imageWidth(ground_) != w || imageHeight(ground_) != h || !groundBackground_.is(background) ||
+        !groundTexture_.is(texture)) {
+        composite_.reset();
+        ground_ = createCGImageFromNSImage(drawOn(canvasFor(framedPhoto, scale), [&](Canvas& c, const Rect& all) {
+            drawGround(c, background, texture, all);
+        }));
+        groundBackground_ = background;
+        groundTexture_ = texture;
+        if (!ground_)
+            return createCGImageFromNSImage(
+                createPresetComposite(framedPhoto, background, texture, framedBackground, alpha, scale));
+    }
+    if (!composite_ || !compositePhoto_.is(framedPhoto) || !compositeBackground_.is(framedBackground) ||
+        alpha != compositeAlpha_) {
+        // Over a copy of the ground, pixel for pixel what drawing the ground's layers gives.
+        composite_ = createCGImageFromNSImage(drawOn(canvasFor(framedPhoto, scale), [&](Canvas& c, const Rect& all) {
+            c.drawImage(ground_, all);
+            drawFramedLayers(c, framedPhoto, framedBackground, alpha, all);
+        }));
+        compositePhoto_ = framedPhoto;
+        compositeBackground_ = framedBackground;
+        compositeAlpha_ = alpha;
+    }
+    return composite_;
 }
 
 ImageRef createPresetPicture(ImageRef grey, ImageRef texture, ImageRef background, const ImageRef& topBackground,
                              const ImageRef& frameMask, const PresetArguments& args, double scale,
-                             FramedLayers* kept) {
+                             PresetLayers* kept) {
     auto framed = [&](const ImageRef& picture) {
         return kept ? kept->framedLayer(picture, frameMask, scale) : createFramedLayer(picture, frameMask, scale);
     };
@@ -81,8 +125,9 @@ ImageRef createPresetPicture(ImageRef grey, ImageRef texture, ImageRef backgroun
     ImageRef composite;
     {
         const ImageRef framedBackground = framed(topBackground);
-        composite = createCGImageFromNSImage(
-            createPresetComposite(framedPhoto, background, texture, framedBackground, args.alpha, scale));
+        composite = kept ? kept->composite(framedPhoto, background, texture, framedBackground, args.alpha, scale)
+                         : createCGImageFromNSImage(createPresetComposite(framedPhoto, background, texture,
+                                                                          framedBackground, args.alpha, scale));
     }
     framedPhoto.reset();
     texture.reset();

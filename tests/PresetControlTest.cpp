@@ -413,9 +413,9 @@ TEST_F(PresetControlTest, RendersTakeOneConsistentSetOfArguments) {
     writer.join();
 }
 
-// The preview keeps its framed layers from one slider step to the next; after any change of
-// what they are made of, it is the picture an engine that never rendered before makes.
-TEST_F(PresetControlTest, PreviewKeepsNoFramedLayerPastAChangeOfWhatItIsMadeOf) {
+// The preview keeps its layers from one slider step to the next; after any change of what they
+// are made of, it is the picture an engine that never rendered before makes.
+TEST_F(PresetControlTest, PreviewKeepsNoLayerPastAChangeOfWhatItIsMadeOf) {
     loadPhoto(writePhoto(dir, "photo.png", 90, 90, 1)); // square: a turn keeps the size
     const std::string background = writePhoto(dir, "background.png", 50, 40, 2);
     const std::string otherBackground = writePhoto(dir, "other-background.png", 45, 60, 3);
@@ -453,6 +453,8 @@ TEST_F(PresetControlTest, PreviewKeepsNoFramedLayerPastAChangeOfWhatItIsMadeOf) 
         {"another frame mask", [&] { engine.setMbanImgRef(greyPicture(8, 8, [](int x, int) { return x < 4 ? 255 : 60; })); }},
         {"the background file changed", [&] { writePhoto(dir, "background.png", 64, 33, 5); }},
         {"another background", [&] { withArguments([&](PresetArguments& a) { a.bgImagepath = otherBackground; }); }},
+        {"the texture file changed", [&] { writePhoto(dir, "texture.png", 31, 29, 7); }},
+        {"no texture", [&] { withArguments([](PresetArguments& a) { a.maskImagepath.clear(); }); }},
         {"no background", [&] { withArguments([](PresetArguments& a) { a.bgImagepath.clear(); }); }},
         {"another photo, of another size", [&] { loadPhoto(writePhoto(dir, "photo2.png", 70, 110, 6)); }},
         {"the background back", [&] { withArguments([&](PresetArguments& a) { a.bgImagepath = background; }); }},

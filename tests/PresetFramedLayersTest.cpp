@@ -1,5 +1,5 @@
-// The preset's framed layers: the photo shrunk to 92 % as its exact area average, and the
-// layers kept between slider steps, made again whenever what they are made of changes.
+// The preset's framed layers: the photo shrunk to 92 % as its exact area average; and the layers
+// the preview keeps between slider steps, made again whenever what they are made of changes.
 #include "Model/PresetRecipe.h"
 #include "Model/Utilities.h"
 #include "platform/graphics/Canvas.h"
@@ -75,27 +75,34 @@ TEST(FramedLayer, MaskIsStretchedOverTheWholeLayer) {
     EXPECT_LE(most, 1);
 }
 
-// Kept layers come back as they are while picture, mask and scale stay; each is the same
-// picture as one made afresh.
-TEST(FramedLayers, KeepsTheLayersWhilePictureMaskAndScaleStay) {
-    FramedLayers kept;
+// Kept layers come back as they are while what they are made of stays, the composite while the
+// opacity stays too; each is the same picture as one made afresh.
+TEST(PresetLayers, KeepsTheLayersWhileWhatTheyAreMadeOfStays) {
+    PresetLayers kept;
     const ImageRef photo = noisePicture(120, 90, 1, true), background = noisePicture(120, 90, 2, true);
+    const ImageRef texture = noisePicture(50, 70, 3, true);
     const ImageRef mask = greyPicture(30, 20, [](int x, int y) { return (x * 9 + y * 5) % 256; });
     const ImageRef framedPhoto = kept.framedLayer(photo, mask, 2.0);
     const ImageRef framedBackground = kept.framedLayer(background, mask, 2.0);
     ASSERT_TRUE(framedPhoto);
     ASSERT_TRUE(framedBackground);
+    const ImageRef composite = kept.composite(framedPhoto, background, texture, framedBackground, 0.7, 2.0);
+    ASSERT_TRUE(composite);
     for (int step = 0; step < 3; ++step) {
         EXPECT_EQ(kept.framedLayer(photo, mask, 2.0), framedPhoto);
         EXPECT_EQ(kept.framedLayer(background, mask, 2.0), framedBackground);
+        EXPECT_EQ(kept.composite(framedPhoto, background, texture, framedBackground, 0.7, 2.0), composite);
     }
     EXPECT_TRUE(samePixels(framedPhoto, createFramedLayer(photo, mask, 2.0)));
     EXPECT_TRUE(samePixels(framedBackground, createFramedLayer(background, mask, 2.0)));
+    EXPECT_TRUE(samePixels(
+        composite, createCGImageFromNSImage(createPresetComposite(framedPhoto, background, texture, framedBackground, 0.7, 2.0))));
     EXPECT_FALSE(kept.framedLayer(nullptr, mask, 2.0));
+    EXPECT_FALSE(kept.composite(nullptr, background, texture, framedBackground, 0.7, 2.0));
 }
 
-// Whatever the layer is made of changes, it is made again, the same as one made afresh.
-TEST(FramedLayers, MakesALayerAgainWhenWhatItIsMadeOfChanges) {
+// Whatever a framed layer is made of changes, it is made again, the same as one made afresh.
+TEST(PresetLayers, MakesAFramedLayerAgainWhenWhatItIsMadeOfChanges) {
     const ImageRef mask = greyPicture(30, 20, [](int x, int y) { return (x * 9 + y * 5) % 256; });
     const ImageRef otherMask = greyPicture(30, 20, [](int x, int) { return x < 15 ? 255 : 40; });
     struct Inputs {
@@ -116,7 +123,7 @@ TEST(FramedLayers, MakesALayerAgainWhenWhatItIsMadeOfChanges) {
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
-        FramedLayers kept;
+        PresetLayers kept;
         const Inputs before{noisePicture(100, 100, 4, true), mask, 1.0};
         const ImageRef first = kept.framedLayer(before.picture, before.mask, before.scale);
         const Inputs after = c.change(before);
@@ -127,10 +134,52 @@ TEST(FramedLayers, MakesALayerAgainWhenWhatItIsMadeOfChanges) {
     }
 }
 
+// Whatever the composite is made of changes, it is made again, the same as one made afresh.
+TEST(PresetLayers, MakesTheCompositeAgainWhenWhatItIsMadeOfChanges) {
+    struct Inputs {
+        ImageRef framedPhoto, background, texture, framedBackground;
+        double alpha, scale;
+    };
+    const Inputs before{noisePicture(90, 60, 1), noisePicture(90, 60, 2, true), noisePicture(40, 30, 3, true),
+                        noisePicture(90, 60, 4), 0.6, 1.0};
+    struct Change {
+        const char* what;
+        std::function<void(Inputs&)> change;
+    };
+    const Change changes[] = {
+        {"another framed photo", [](Inputs& in) { in.framedPhoto = noisePicture(90, 60, 5); }},
+        {"another size", [](Inputs& in) { in.framedPhoto = noisePicture(60, 90, 5); }},
+        {"another background", [](Inputs& in) { in.background = noisePicture(90, 60, 6, true); }},
+        {"no background", [](Inputs& in) { in.background = nullptr; }},
+        {"another texture", [](Inputs& in) { in.texture = noisePicture(40, 30, 7, true); }},
+        {"no texture", [](Inputs& in) { in.texture = nullptr; }},
+        {"another framed background", [](Inputs& in) { in.framedBackground = noisePicture(90, 60, 8); }},
+        {"no framed background", [](Inputs& in) { in.framedBackground = nullptr; }},
+        {"the opacity", [](Inputs& in) { in.alpha = 0.2; }},
+        {"the scale", [](Inputs& in) { in.scale = 2.0; }},
+    };
+    auto composite = [](PresetLayers& kept, const Inputs& in) {
+        return kept.composite(in.framedPhoto, in.background, in.texture, in.framedBackground, in.alpha, in.scale);
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        PresetLayers kept;
+        const ImageRef first = composite(kept, before);
+        Inputs after = before;
+        c.change(after);
+        const ImageRef again = composite(kept, after);
+        ASSERT_TRUE(again);
+        EXPECT_NE(again, first);
+        EXPECT_TRUE(samePixels(again, createCGImageFromNSImage(createPresetComposite(
+                                          after.framedPhoto, after.background, after.texture, after.framedBackground,
+                                          after.alpha, after.scale))));
+    }
+}
+
 // A photo let go of and another made in its place, likely at the same address, is not taken
 // for the one before.
-TEST(FramedLayers, APictureThatIsGoneIsNotTakenForItsSuccessor) {
-    FramedLayers kept;
+TEST(PresetLayers, APictureThatIsGoneIsNotTakenForItsSuccessor) {
+    PresetLayers kept;
     const ImageRef mask = solidPicture(4, 4, {255, 255, 255, 255});
     for (unsigned seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(seed);

@@ -91,7 +91,8 @@ void PresetControl::addBackgroundAndMask(const PresetArguments& args, bool class
     backgroundImgRef =
         isLayerPath(args.bgImagepath) ? backgroundPictures_.resizedPicture(args.bgImagepath, w, h) : nullptr;
 
-    presetImgRef = createPresetPicture(grey, maskImgRef, backgroundImgRef, backgroundImgRef, mbanImgRef, args, scale());
+    presetImgRef = createPresetPicture(grey, maskImgRef, backgroundImgRef, backgroundImgRef, mbanImgRef, args, scale(),
+                                       &presetLayers_);
 
     // While the classic effect is shown the model's picture is the classic engine's.
     if (classicShown) return;

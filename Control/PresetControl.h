@@ -158,6 +158,8 @@ private:
 
     // The texture and background at the preview's size, read again only when their files change.
     PictureFileCache texturePictures_, backgroundPictures_;
+    // What the preview keeps while only the sliders change; under renderLock_.
+    PresetLayers presetLayers_;
     mutable std::mutex argumentsLock_;
     PresetArguments arguments_;
     bool classicShown_ = false; // under argumentsLock_; the mode at the latest request

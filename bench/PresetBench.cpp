@@ -1,5 +1,6 @@
-// The preset engine: one preview at the working size (with the reading and resizing of the
-// texture and background that every preview does), and the full-size render for saving.
+// The preset engine: previews at the working size (each looks at the texture and background
+// files; an unchanged file is not read again, and the layers no slider changes are kept), the
+// slider steps, and the full-size render for saving.
 #include "Control/PresetControl.h"
 
 #include "Model/SketchImageModel.h"
@@ -84,8 +85,11 @@ struct Engine {
     }
 };
 
+// A preview again with nothing changed. The first one, which reads the files, is not timed:
+// with it in, a slow machine times that one alone.
 void BM_PresetPreview_1500x1125(benchmark::State& state) {
     Engine e;
+    e.engine.addBackgroundAndMask();
     for (auto _ : state) {
         e.engine.addBackgroundAndMask();
         benchmark::DoNotOptimize(e.engine.pictures().presetImgRef);
@@ -93,9 +97,10 @@ void BM_PresetPreview_1500x1125(benchmark::State& state) {
 }
 BENCHMARK(BM_PresetPreview_1500x1125)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A brightness slider step with a background picture of 96 megapixels: each preview looks at
-// the files again. Reports the steps' peak resident memory.
-void BM_PresetSliderStepBackground96MP(benchmark::State& state) {
+// Slider steps with a background picture of 96 megapixels: each preview looks at the files
+// again. Brightness (and contrast) only redo the last step of the picture, opacity the layers
+// over the ground as well. Reports the steps' peak resident memory.
+void sliderSteps(benchmark::State& state, void (*step)(PresetArguments&, int)) {
     Engine e;
     PresetArguments args = e.engine.arguments();
     args.bgImagepath = bench::largeJpeg();
@@ -103,15 +108,40 @@ void BM_PresetSliderStepBackground96MP(benchmark::State& state) {
     const bool measured = resetPeakMemory();
     const long baseKb = statusKb("VmRSS");
     e.engine.addBackgroundAndMask(); // the first preview reads the picture
-    int step = 0;
+    int n = 0;
     for (auto _ : state) {
-        args.brightness = ++step % 2 ? 0.12 : 0.1;
+        step(args, ++n);
         e.engine.setArguments(args);
         e.engine.addBackgroundAndMask();
     }
     if (measured) state.counters["peak_MB"] = double(statusKb("VmHWM") - baseKb) / 1024.0;
 }
+
+void BM_PresetSliderStepBackground96MP(benchmark::State& state) {
+    sliderSteps(state, [](PresetArguments& a, int n) { a.brightness = n % 2 ? 0.12 : 0.1; });
+}
 BENCHMARK(BM_PresetSliderStepBackground96MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PresetOpacityStepBackground96MP(benchmark::State& state) {
+    sliderSteps(state, [](PresetArguments& a, int n) { a.alpha = n % 2 ? 0.85 : 0.9; });
+}
+BENCHMARK(BM_PresetOpacityStepBackground96MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A preview whose framed layers, ground and composite are all made again, as after a turn or a
+// new photo of the same size: the grey image alternates between two. The files are not read
+// again.
+void BM_PresetPreviewNewGrey_1500x1125(benchmark::State& state) {
+    Engine e;
+    const ImageRef greys[2] = {e.model.grayscaleImgRef(), createTurnedImage(createTurnedImage(e.model.grayscaleImgRef(), 1), 1)};
+    e.engine.addBackgroundAndMask();
+    int n = 0;
+    for (auto _ : state) {
+        e.model.setGrayscaleImgRef(greys[++n % 2]);
+        e.engine.addBackgroundAndMask();
+        benchmark::DoNotOptimize(e.engine.pictures().presetImgRef);
+    }
+}
+BENCHMARK(BM_PresetPreviewNewGrey_1500x1125)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The share of a preview spent on the two files: reading, then resizing to the grey image.
 void BM_PresetReadTextureAndBackground(benchmark::State& state) {

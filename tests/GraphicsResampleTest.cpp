@@ -4,6 +4,7 @@
 #include "Model/Utilities.h"
 #include "platform/graphics/Canvas.h"
 
+#include "support/BoxIntegral.h"
 #include "support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,24 @@ TEST(Resample, ReducedMaskAveragesToo) {
         EXPECT_LE(high - low, 1) << "rule " << int(rule) << ": from " << low << " to " << high;
         EXPECT_NEAR((low + high) / 2.0, 127.5, 1.0);
     }
+}
+
+// An exact draw reduced at a fractional position is the picture's exact mean over each device
+// pixel, edges included: the fractional offset is in the weights, nothing is blurred on top.
+TEST(Resample, ExactDrawIsTheBoxIntegralAtAnyOffset) {
+    const ImageRef picture = noisePicture(61, 47, 7);
+    for (double size : {0.92, 0.5, 0.33})
+        for (double offset : {0.0, 0.25, 0.48, 0.5}) {
+            SCOPED_TRACE("scale " + std::to_string(size) + ", offset " + std::to_string(offset));
+            const double left = 3 + offset, top = 2 + offset, w = size * picture->width(), h = size * picture->height();
+            const int cw = int(std::ceil(left + w)) + 2, ch = int(std::ceil(top + h)) + 2;
+            Canvas canvas(cw, ch);
+            // y up: the rectangle's bottom edge is ch - top - h from the canvas's.
+            canvas.drawImage(picture, {left, ch - top - h, w, h}, Averaging::Exact);
+            const ImageRef out = canvas.makeImage();
+            ASSERT_TRUE(out);
+            EXPECT_LE(worstFromBoxIntegral(*out, *picture, left, top, size), 1.0);
+        }
 }
 
 // Enlargements stay bilinear, and a draw at 1:1 copies the picture.

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -410,6 +411,60 @@ TEST_F(PresetControlTest, RendersTakeOneConsistentSetOfArguments) {
     }
     done = true;
     writer.join();
+}
+
+// The preview keeps its layers from one slider step to the next; after any change of what they
+// are made of, it is the picture an engine that never rendered before makes.
+TEST_F(PresetControlTest, PreviewKeepsNoLayerPastAChangeOfWhatItIsMadeOf) {
+    loadPhoto(writePhoto(dir, "photo.png", 90, 90, 1)); // square: a turn keeps the size
+    const std::string background = writePhoto(dir, "background.png", 50, 40, 2);
+    const std::string otherBackground = writePhoto(dir, "other-background.png", 45, 60, 3);
+    const std::string texture = writePhoto(dir, "texture.png", 30, 30, 4);
+    engine.setMbanImgRef(greyPicture(40, 30, [](int x, int y) { return (x * 23 + y * 7) % 256; }));
+    setArguments(0.8, texture, background, 0.1, 1.2);
+    auto withArguments = [&](auto change) {
+        PresetArguments a = engine.arguments();
+        change(a);
+        engine.setArguments(a);
+    };
+    auto fresh = [&] {
+        PresetControl other;
+        other.sketchModel = &model;
+        other.browserView = &mode;
+        other.setMbanImgRef(engine.pictures().mbanImgRef);
+        other.addBackgroundAndMask(engine.arguments());
+        return other.pictures().presetImgRef;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"first preview", [] {}},
+        {"brightness", [&] { withArguments([](PresetArguments& a) { a.brightness = -0.2; }); }},
+        {"opacity and contrast", [&] { withArguments([](PresetArguments& a) { 
+             a.alpha = 0.4;
+             a.contrast = 0.7;
+         }); }},
+        {"the photo turned", [&] {
+             model.rotationImage();
+             model.setRotationTimes(1);
+         }},
+        {"another frame mask", [&] { engine.setMbanImgRef(greyPicture(8, 8, [](int x, int) { return x < 4 ? 255 : 60; })); }},
+        {"the background file changed", [&] { writePhoto(dir, "background.png", 64, 33, 5); }},
+        {"another background", [&] { withArguments([&](PresetArguments& a) { a.bgImagepath = otherBackground; }); }},
+        {"the texture file changed", [&] { writePhoto(dir, "texture.png", 31, 29, 7); }},
+        {"no texture", [&] { withArguments([](PresetArguments& a) { a.maskImagepath.clear(); }); }},
+        {"no background", [&] { withArguments([](PresetArguments& a) { a.bgImagepath.clear(); }); }},
+        {"another photo, of another size", [&] { loadPhoto(writePhoto(dir, "photo2.png", 70, 110, 6)); }},
+        {"the background back", [&] { withArguments([&](PresetArguments& a) { a.bgImagepath = background; }); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        engine.addBackgroundAndMask();
+        EXPECT_TRUE(samePixels(engine.pictures().presetImgRef, fresh()));
+    }
 }
 
 TEST_F(PresetControlTest, UnwiredOutletsAnswerNothing) {

@@ -206,12 +206,17 @@ cairo_matrix_t deviceToPicture(const cairo_matrix_t& m, const Rect& r, int w, in
     return out;
 }
 
+// Whether the map stretches the picture upright (neither turned nor mirrored).
+bool uprightStretch(const cairo_matrix_t& t, ResampleAxis* across, ResampleAxis* down) {
+    *across = {t.xx, t.x0};
+    *down = {t.yy, t.y0};
+    return t.xy == 0 && t.yx == 0 && t.xx > 0 && t.yy > 0;
+}
+
 // Whether the map stretches the picture upright and reduces it along an axis; such a picture
 // is averaged by the resampler rather than sampled.
 bool uprightReduction(const cairo_matrix_t& t, ResampleAxis* across, ResampleAxis* down) {
-    *across = {t.xx, t.x0};
-    *down = {t.yy, t.y0};
-    return t.xy == 0 && t.yx == 0 && t.xx > 0 && t.yy > 0 && (reduces(*across) || reduces(*down));
+    return uprightStretch(t, across, down) && (reduces(*across) || reduces(*down));
 }
 
 constexpr int kMinBandRows = 32;
@@ -239,6 +244,7 @@ struct Canvas::Paint {
     // replaces the uncleared pixels (over transparent, a paint is its own source).
     bool overwrite = false;
     bool resample = false;
+    Averaging averaging = Averaging::Paired; // Exact only where the draw is averaged exactly
     cairo_matrix_t toPicture{};
     // A picture reduced along an axis of an upright stretch, averaged once for all bands: the
     // device pixels [x0, x1) x [resampledY0, ...).
@@ -342,13 +348,15 @@ void Canvas::fillRect(const Rect& r) {
     paint({r, nullptr, state_->fill});
 }
 
-void Canvas::drawImage(const ImageRef& img, const Rect& r) {
+void Canvas::drawImage(const ImageRef& img, const Rect& r, Averaging averaging) {
     if (!isValid() || !img || !drawable(r)) return;
     ImageRef source = img->layout() == PixelLayout::Native && img->bytesPerRow() % 4 == 0
                           ? img
                           : convertImage(img, PixelLayout::Native);
     if (!source) return;
-    paint({r, source.get(), {}});
+    Paint p{r, source.get(), {}};
+    p.averaging = averaging;
+    paint(std::move(p));
 }
 
 void Canvas::paint(Paint p) {
@@ -368,12 +376,17 @@ void Canvas::paint(Paint p) {
         p.toPicture = deviceToPicture(m, p.rect, p.picture->width(), p.picture->height());
         p.resample = !isIntegerTranslation(p.toPicture);
         // A reduction is averaged, not sampled; enlargements and turned or mirrored draws keep
-        // the bilinear samples below.
+        // the bilinear samples below. An exact average, of any upright stretch that is not a
+        // plain copy, carries the rectangle's edges in its pixels: the rectangle then clips to
+        // whole device pixels only.
         ResampleAxis across, down;
-        if (p.resample && uprightReduction(p.toPicture, &across, &down)) {
-            p.resampled = resampleRegion(*p.picture, across, down, p.x0, y0, p.x1 - p.x0, y1 - y0);
+        const bool exact = p.resample && p.averaging == Averaging::Exact && uprightStretch(p.toPicture, &across, &down);
+        if (!exact) p.averaging = Averaging::Paired;
+        if (exact || (p.resample && uprightReduction(p.toPicture, &across, &down))) {
+            p.resampled = resampleRegion(*p.picture, across, down, p.x0, y0, p.x1 - p.x0, y1 - y0, p.averaging);
             if (!p.resampled) return;
             p.resampledY0 = y0;
+            p.pixelAligned = p.pixelAligned || exact;
         }
     }
 
@@ -398,9 +411,16 @@ void Canvas::paintBand(const Paint& p, int y0, int y1) const {
     cairo_t* cr = cairo_create(target.get());
     cairo_matrix_t m = s.ctm;
     m.y0 -= y0;
-    cairo_set_matrix(cr, &m);
-    cairo_rectangle(cr, p.rect.x, p.rect.y, p.rect.width, p.rect.height);
-    cairo_clip(cr);
+    if (p.averaging == Averaging::Exact) {
+        // The averaged pixels carry the rectangle's edges already.
+        cairo_rectangle(cr, p.x0, 0, p.x1 - p.x0, y1 - y0);
+        cairo_clip(cr);
+        cairo_set_matrix(cr, &m);
+    } else {
+        cairo_set_matrix(cr, &m);
+        cairo_rectangle(cr, p.rect.x, p.rect.y, p.rect.width, p.rect.height);
+        cairo_clip(cr);
+    }
     cairo_set_operator(cr, p.overwrite ? CAIRO_OPERATOR_SOURCE : operatorFor(s.mode));
 
     SurfaceRef picture;

@@ -8,6 +8,7 @@
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/PixelImage.h"
+#include "platform/graphics/Resample.h"
 
 #include <memory>
 #include <vector>
@@ -62,8 +63,10 @@ public:
     // Draws the picture stretched into r (aspect not kept), upright: its top row at the top
     // of r. A picture reduced along an axis of an upright stretch is averaged by the resampler
     // (Resample.h); enlarged, turned or mirrored it is interpolated bilinearly. An absent
-    // picture draws nothing.
-    void drawImage(const ImageRef& img, const Rect& r);
+    // picture draws nothing. Averaging::Exact gives each device pixel of an upright stretch the
+    // picture's exact mean over it, edges included (Resample.h); a turned or mirrored picture
+    // is interpolated all the same.
+    void drawImage(const ImageRef& img, const Rect& r, Averaging averaging = Averaging::Paired);
     // Limits later drawing to the mask picture stretched over r; outside r nothing is drawn.
     // An absent mask leaves the clip as it is.
     void clipToMask(const Rect& r, const ImageRef& mask, MaskRule rule);

@@ -27,12 +27,13 @@ struct Taps {
 // enough and conversions to whole numbers cannot overflow.
 double bounded(double v) { return std::clamp(v, -1e9, 1e9); }
 
-Taps tapsFor(const ResampleAxis& axis, int start, int count, int n) {
+Taps tapsFor(const ResampleAxis& axis, int start, int count, int n, Averaging averaging) {
     Taps taps;
     taps.first.resize(size_t(count));
     taps.count.resize(size_t(count));
     taps.at.resize(size_t(count));
-    const bool reducing = reduces(axis);
+    const bool exact = averaging == Averaging::Exact;
+    const bool reducing = !exact && reduces(axis);
     const double s = axis.scale;
     // Share of the paired picture in the average: none at 1:1, all from kPairsFullFrom on.
     const double pairs = reducing ? std::clamp((s - 1.0) / (kPairsFullFrom - 1.0), 0.0, 1.0) : 0.0;
@@ -49,7 +50,16 @@ Taps tapsFor(const ResampleAxis& axis, int start, int count, int n) {
         w.assign(size_t(last - first + 1), 0.0);
         auto add = [&](long long k, double v) { w[size_t(std::clamp<long long>(k, 0, n - 1) - first)] += v; };
         constexpr double inf = HUGE_VAL;
-        if (reducing) {
+        if (exact) {
+            // The footprint's overlap with each picture pixel, as a share of the device pixel;
+            // beyond the picture there is nothing, so the shares need not add up to 1.
+            const long long from = std::max<long long>((long long)std::floor(lo), 0);
+            const long long to = std::min<long long>((long long)std::ceil(hi), n);
+            for (long long k = from; k < to; ++k) {
+                const double overlap = std::min(hi, double(k + 1)) - std::max(lo, double(k));
+                if (overlap > 0) add(k, overlap / s);
+            }
+        } else if (reducing) {
             // The plain area average of the footprint [lo, hi); pixel k covers [k, k + 1).
             if (pairs < 1.0) {
                 for (long long k = kLow; k <= kHigh; ++k) {
@@ -79,25 +89,30 @@ Taps tapsFor(const ResampleAxis& axis, int start, int count, int n) {
             add((long long)k, 1.0 - f);
             add((long long)k + 1, f);
         }
-        // To whole numbers summing to exactly 2^14; what rounding leaves over goes to the
-        // largest weight.
+        // To whole numbers summing to exactly 2^14 (to the covered share of it, for an exact
+        // average); what rounding leaves over goes to the largest weight.
         double total = 0;
         for (double v : w) total += v;
-        if (!(total > 0)) { // a footprint lost to the bounds of doubles: its nearest pixel
+        double norm = total;
+        int32_t target = 1 << kWeightBits;
+        if (exact) {
+            norm = 1;
+            target = int32_t(std::llround(std::min(total, 1.0) * (1 << kWeightBits)));
+        } else if (!(total > 0)) { // a footprint lost to the bounds of doubles: its nearest pixel
             w.assign(w.size(), 0.0);
             add((long long)std::clamp(lo, -1.0, double(n)), 1.0);
-            total = 1;
+            norm = 1;
         }
         int from = 0, to = int(w.size());
         std::vector<int32_t> q(w.size());
         int32_t sum = 0;
         size_t largest = 0;
         for (size_t j = 0; j < w.size(); ++j) {
-            q[j] = int32_t(std::llround(w[j] / total * (1 << kWeightBits)));
+            q[j] = int32_t(std::llround(w[j] / norm * (1 << kWeightBits)));
             sum += q[j];
             if (q[j] > q[largest]) largest = j;
         }
-        q[largest] += (1 << kWeightBits) - sum;
+        q[largest] += target - sum;
         while (from < to - 1 && q[size_t(from)] == 0) ++from;
         while (to - 1 > from && q[size_t(to - 1)] == 0) --to;
         taps.first[size_t(i)] = first + from;
@@ -167,14 +182,14 @@ bool reduces(const ResampleAxis& axis) {
 }
 
 ImageRef resampleRegion(const PixelImage& picture, ResampleAxis x, ResampleAxis y, int x0, int y0, int width,
-                        int height) {
+                        int height, Averaging averaging) {
     if (width <= 0 || height <= 0 || !(x.scale > 0) || !(y.scale > 0) || !std::isfinite(x.scale) ||
         !std::isfinite(y.scale) || !std::isfinite(x.offset) || !std::isfinite(y.offset))
         return nullptr;
     auto out = PixelImage::create(width, height, PixelLayout::Native);
     if (!out) return nullptr;
-    const Taps columns = tapsFor(x, x0, width, picture.width());
-    const Taps rows = tapsFor(y, y0, height, picture.height());
+    const Taps columns = tapsFor(x, x0, width, picture.width(), averaging);
+    const Taps rows = tapsFor(y, y0, height, picture.height(), averaging);
     // Down the picture first, over the picture columns the region takes: the loop over whole
     // rows vectorises, and the second pass then works on device rows only.
     int c0 = columns.first.front(), c1 = c0;

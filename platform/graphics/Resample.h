@@ -20,12 +20,24 @@ struct ResampleAxis {
     double scale = 1, offset = 0;
 };
 
+// How a device pixel is averaged from the picture.
+enum class Averaging {
+    // Neighbouring pixels paired first where an axis is reduced, bilinear where it is enlarged,
+    // the edge pixels repeated beyond the picture (above).
+    Paired,
+    // The picture's exact mean over the device pixel's footprint at any scale, the picture
+    // transparent beyond its edges: a device pixel it covers in part is covered in part, so its
+    // edges need no clip. Sharper than Paired where a picture is reduced by little, and a
+    // 1-pixel pattern may beat into stripes; an enlargement shows its pixels as blocks.
+    Exact,
+};
+
 // Whether the axis shrinks the picture: more than one picture pixel per device pixel, beyond the
 // rounding a transform picks up.
 bool reduces(const ResampleAxis& axis);
 
 // The device pixels [x0, x0 + width) x [y0, y0 + height) of the picture (Native, rows a
-// multiple of 4 bytes) stretched along x and y, in the Native layout; beyond the picture its
-// edge pixels repeat. nullptr for an empty region, a scale of 0 or below, or no memory.
+// multiple of 4 bytes) stretched along x and y, in the Native layout, averaged as asked.
+// nullptr for an empty region, a scale of 0 or below, or no memory.
 ImageRef resampleRegion(const PixelImage& picture, ResampleAxis x, ResampleAxis y, int x0, int y0, int width,
-                        int height);
+                        int height, Averaging averaging = Averaging::Paired);

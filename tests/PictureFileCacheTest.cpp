@@ -9,6 +9,7 @@
 #include "platform/imageio/ImageIO.h"
 
 #include "support/Pictures.h"
+#include "support/Widgets.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -88,6 +89,7 @@ void PrintTo(const Role& r, std::ostream* os) { *os << r.what; }
 class PictureFile : public ::testing::TestWithParam<Role> {};
 
 TEST_P(PictureFile, ChangedShowsAtTheNextPassUnchangedIsNotDecodedAgain) {
+    AnsweredAlerts alerts; // the removed file is told of
     QTemporaryDir dir;
     const std::string path = dir.filePath("picture.png").toStdString();
     writeVersion(path, kRed, -100);

@@ -18,9 +18,9 @@ void reportRefusedAdditions(const std::vector<RefusedAddition>& refused) {
     constexpr std::size_t kNamed = 10;
     std::string reasons;
     for (std::size_t i = 0; i < refused.size() && i < kNamed; ++i) {
-        if (!reasons.empty()) reasons += "\n";
+        if (!reasons.empty()) reasons += "\n\n";
         reasons += imageReadFailureText(refused[i].path, refused[i].status);
     }
-    if (refused.size() > kNamed) reasons += "\n… and " + std::to_string(refused.size() - kNamed) + " more.";
+    if (refused.size() > kNamed) reasons += "\n\n… and " + std::to_string(refused.size() - kNamed) + " more.";
     showAlert(Alert::Style::Warning, std::to_string(refused.size()) + " files could not be added.", reasons);
 }

@@ -376,7 +376,7 @@ TEST_F(BrowserTest, AddActionListsChosenFoldersOneLevelDeep) {
     EXPECT_THAT(pathsAfter(b->presetCtl, 2), ElementsAreArray(whole)) << "a chosen folder loses nothing";
     for (const Alert& alert : alerts.shown) {
         EXPECT_EQ(alert.messageText, "2 files could not be added.");
-        EXPECT_EQ(alert.informativeText, readersReason(notes) + "\n" + readersReason(sub));
+        EXPECT_EQ(alert.informativeText, readersReason(notes) + "\n\n" + readersReason(sub));
     }
 
     // A cancelled panel adds nothing and hands nothing over.

@@ -40,9 +40,14 @@ struct RefusedAddition {
     ImageReadStatus status;
 };
 
-// Reads the file as the engines would, as small as the reader allows; answers whether it gives a
-// picture and, when not, why. Any thread.
-bool isAddablePicture(const std::string& path, ImageReadStatus* status);
+// Whether a file the user adds gives a picture and, when not, why.
+struct AddedPicture {
+    bool readable = false;
+    ImageReadStatus status;
+};
+// Reads each file as the engines would, as small as the reader allows, a few at a time. Any
+// thread; returns once all are read.
+std::vector<AddedPicture> readAddedPictures(const std::vector<std::string>& paths);
 // Main thread: one alert naming the files left out of an addition, and why; nothing for none.
 void reportRefusedAdditions(const std::vector<RefusedAddition>& refused);
 
@@ -163,8 +168,7 @@ private:
     void list(std::vector<std::string> paths, Addition how) {
         std::weak_ptr<ImageBrowserController*> controller = self_;
         detachThread([staging = _importedImages, controller, paths = std::move(paths), how] {
-            std::vector<RefusedAddition> refused;
-            for (const std::string& path : paths) staging->addImagesWithPath(path, how, refused);
+            std::vector<RefusedAddition> refused = staging->addImagesWithPaths(paths, how);
             runOnMainThread([controller, refused = std::move(refused)] {
                 auto alive = controller.lock();
                 if (!alive) return;
@@ -187,21 +191,33 @@ private:
             items_.push_back(std::move(item));
         }
 
-        // A folder's entries one level deep, in name order, hidden ones included (the built-in
-        // folder's subfolders too); a path that is not a folder is one item. The built-in folder
-        // is taken as it is, less its first entry where that is skipped, and a built-in path that
-        // names nothing gives nothing; what the user adds is staged only when it is a picture,
-        // and refused otherwise.
-        void addImagesWithPath(const std::string& path, Addition how, std::vector<RefusedAddition>& refused) {
-            const auto add = [&](const std::string& p) {
-                ImageReadStatus status;
-                if (how == Addition::BuiltIn || isAddablePicture(p, &status)) addAnImageWithPath(p);
-                else refused.push_back({p, status});
-            };
+        // Stages the paths in their order, a folder's entries one level deep in name order. The
+        // built-in folder is taken as it is, less its first entry where that is skipped; what the
+        // user adds is staged only when it is a picture, and answered as refused otherwise.
+        std::vector<RefusedAddition> addImagesWithPaths(const std::vector<std::string>& paths, Addition how) {
+            std::vector<std::string> found;
+            for (const std::string& path : paths) addImagesWithPath(path, how, found);
+            std::vector<RefusedAddition> refused;
+            if (how == Addition::BuiltIn) {
+                for (const std::string& path : found) addAnImageWithPath(path);
+                return refused;
+            }
+            const std::vector<AddedPicture> read = readAddedPictures(found);
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                if (read[i].readable) addAnImageWithPath(found[i]);
+                else refused.push_back({found[i], read[i].status});
+            }
+            return refused;
+        }
+
+        // The paths one path gives: a folder's entries, hidden ones included (and the built-in
+        // folder's subfolders), unless it was dropped; any other path itself. A built-in path
+        // that names nothing gives nothing.
+        void addImagesWithPath(const std::string& path, Addition how, std::vector<std::string>& found) {
             const QString name = QFile::decodeName(path.c_str());
             const QFileInfo info(name);
             if (how == Addition::BuiltIn && !info.exists()) return;
-            if (how == Addition::Dropped || !info.isDir()) return add(path);
+            if (how == Addition::Dropped || !info.isDir()) return found.push_back(path);
             const QDir folder(name);
             const QStringList entries =
                 folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -209,7 +225,7 @@ private:
             // colour's swatch); a folder the user chooses is taken whole.
             const qsizetype first = how == Addition::BuiltIn && skipsFirstEntry_ ? 1 : 0;
             for (qsizetype i = first; i < entries.size(); ++i)
-                add(QFile::encodeName(folder.filePath(entries[i])).toStdString());
+                found.push_back(QFile::encodeName(folder.filePath(entries[i])).toStdString());
         }
 
         std::vector<std::shared_ptr<Item>> take() {

@@ -213,7 +213,10 @@ void PresetControl::awakeFromNib() {
         std::lock_guard<std::mutex> render(renderLock_);
         mbanImgRef = readFirstImage(frame, &status);
         frameUnreadable_ = {};
-        if (!mbanImgRef) frameUnreadable_ = {frame, status, FileStamp::of(frame)};
+        if (!mbanImgRef) {
+            FileStamp stamp;
+            frameUnreadable_ = {frame, status, FileStamp::of(frame, &stamp) ? std::optional(stamp) : std::nullopt};
+        }
     }
     presetThread.startIdle();
     presetThread.observe([this](const Notification& note) { refreshView(note); },

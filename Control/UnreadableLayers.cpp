@@ -4,6 +4,7 @@
 #include "platform/imageio/ImageIO.h"
 
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // The files told of, each as it was when it failed. Shared by every engine.
 struct Told {
     std::mutex lock;
-    std::map<std::string, FileStamp> files;
+    std::map<std::string, std::optional<FileStamp>> files;
 };
 
 Told& told() {

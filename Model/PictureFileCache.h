@@ -5,31 +5,21 @@
 // again, nor is an unchanged one that could not be read. One picture at a time; safe to use
 // from several threads.
 
+#include "platform/foundation/FileStamp.h"
 #include "platform/graphics/PixelImage.h"
 #include "platform/imageio/ImageIO.h"
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
-// What the file system says of a file; any change means new content may be there. A path that
-// names nothing has a stamp of its own (exists false).
-struct FileStamp {
-    bool exists = false;
-    uint64_t device = 0, inode = 0;
-    int64_t size = -1, modifiedSeconds = 0, modifiedNanoseconds = 0;
-    bool operator==(const FileStamp&) const = default;
-
-    static FileStamp of(const std::string& path);
-};
-
 // A picture file that gave no picture: its path, the reader's reason, and the file as it was
-// when it was read.
+// when it was read (none: nothing at the path).
 struct UnreadablePicture {
     std::string path;
     ImageReadStatus status;
-    FileStamp file;
+    std::optional<FileStamp> file;
 };
 
 class PictureFileCache {
@@ -49,7 +39,7 @@ private:
     std::string path_;
     int width_ = 0, height_ = 0;
     FileStamp stamp_;
-    bool held_ = false;
+    bool held_ = false; // picture_ and status_ are those of path_ at stamp_
     ImageRef picture_;
     ImageReadStatus status_; // why picture_ is none
     static std::atomic<long long> decodes_;

@@ -89,16 +89,14 @@ ImageRef createScaledCGImage(const ImageRef& image, float w, float h) {
 }
 
 ImageRef createImageFromPathInSize(const std::string& path, int width, int height, int quarterTurns,
-                                   bool* refused, ImageReadStatus* why) {
+                                   bool* refused) {
     if (refused) *refused = false;
-    if (why) *why = {};
     if (width <= 0 || height <= 0) return nullptr;
     const int k = ((quarterTurns % 4) + 4) % 4;
     // Before its turn the picture is stretched to the turned size's sides swapped.
     const int w = k % 2 ? height : width, h = k % 2 ? width : height;
     ImageReadStatus status;
     const ImageRef picture = readFirstImageCovering(path, w, h, nullptr, nullptr, &status);
-    if (why) *why = status;
     if (!picture) {
         // A file that is there and holds a picture that cannot be had; a file gone or holding no
         // picture at all draws nothing, as everywhere else.

@@ -13,8 +13,6 @@
 #include <memory>
 #include <string>
 
-struct ImageReadStatus;
-
 // The file's first image at full size, or nothing.
 ImageRef createImageFromPath(const std::string& path);
 // The pixels of a display image: its backing, or nothing for one never drawn on or of 0 x 0.
@@ -33,10 +31,9 @@ ImageRef createScaledCGImage(const ImageRef& image, float w, float h);
 // height (as the resize above stretches), in the Native layout, for a picture rendered at that
 // size: decoded no larger than it needs to be, and stretched before it is turned, so no
 // full-size copy is ever made. Nothing for a file that cannot be read; *refused, when given, is
-// set when the file holds a picture the reader would not decode (too large, damaged), and
-// *status, when given, says why the reader gave nothing.
+// set when the file holds a picture the reader would not decode (too large, damaged).
 ImageRef createImageFromPathInSize(const std::string& path, int width, int height, int quarterTurns = 0,
-                                   bool* refused = nullptr, ImageReadStatus* status = nullptr);
+                                   bool* refused = nullptr);
 // Row length of createScaledCGImage for a requested width.
 int scaledRowBytes(float w);
 // The export canvas: width x height pixels, zero-filled, at one point per pixel. Reports

@@ -115,11 +115,12 @@ void IMEffectController::updateSketchImage(const SketchArguments& args) {
     // A picture that cannot be read leaves the sketch on its plain colour, never on nothing, and
     // the user is told when the worker finishes.
     SketchArguments drawn = args;
-    if (!background) drawn.isBackgroundColor = true;
-    if (background)
+    if (background) {
         unreadableLayers_.renderRead({}, {args.bgImagepath});
-    else
+    } else {
+        drawn.isBackgroundColor = true;
         unreadableLayers_.renderRead({{LayerRole::ClassicBackground, std::move(unreadable)}});
+    }
     // Moisture, colour and ground depend on nothing that brightness and contrast change: when
     // only those changed since the last pass, its composed picture is used again.
     ComposedFrom inputs{args, pensizeimg, args.isColorize && model ? model->originImgRef() : nullptr, background};

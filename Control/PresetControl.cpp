@@ -36,7 +36,7 @@ void PresetControl::setMbanImgRef(const ImageRef& mask) {
 bool PresetControl::classicShown() const { return browserView && browserView->isClassicModel(); }
 
 void PresetControl::noteMode() {
-    const bool classic = browserView && browserView->isClassicModel();
+    const bool classic = classicShown();
     std::lock_guard<std::mutex> lock(argumentsLock_);
     classicShown_ = classic;
 }

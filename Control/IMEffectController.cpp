@@ -120,17 +120,28 @@ void IMEffectController::updateSketchImage(const SketchArguments& args) {
 
     // The file is looked at on every pass, so a changed picture shows at once; an unchanged one
     // comes back as it was resized the last time.
+    UnreadablePicture unreadable;
     const ImageRef background =
         args.isBackgroundColor
             ? nullptr
-            : backgroundPictures_.resizedPicture(args.bgImagepath, pensizeimg->width(), pensizeimg->height());
+            : backgroundPictures_.resizedPicture(args.bgImagepath, pensizeimg->width(), pensizeimg->height(),
+                                                 &unreadable);
+    // A picture that cannot be read leaves the sketch on its plain colour, never on nothing, and
+    // the user is told when the worker finishes.
+    SketchArguments drawn = args;
+    if (background) {
+        unreadableLayers_.renderRead({}, {args.bgImagepath});
+    } else {
+        drawn.isBackgroundColor = true;
+        unreadableLayers_.renderRead({{LayerRole::ClassicBackground, std::move(unreadable)}});
+    }
     // Moisture, colour and ground depend on nothing that brightness and contrast change: when
     // only those changed since the last pass, its composed picture is used again.
     ComposedFrom inputs{args, pensizeimg, args.isColorize && model ? model->originImgRef() : nullptr, background};
     inputs.args.brightness = inputs.args.contrast = 0;
     if (!bgcolorimg || !composedFrom_ || !(*composedFrom_ == inputs)) {
         composedFrom_.reset();
-        bgcolorimg = composeClassicSketch(moistenSketch(pensizeimg, args, pointScale(), &moistureimg), args,
+        bgcolorimg = composeClassicSketch(moistenSketch(pensizeimg, args, pointScale(), &moistureimg), drawn,
                                           inputs.origin, background, pointScale(),
                                           {&colorizeimg, &pencolorimg, &backgroundimg});
         composedFrom_ = std::move(inputs);
@@ -665,7 +676,10 @@ void IMEffectController::refreshView(const Notification&) {
     if (sketchView) sketchView->setImageView();
 }
 
-void IMEffectController::threadDidFinish(const Notification&) { backThread.finished(busyOutlets()); }
+void IMEffectController::threadDidFinish(const Notification&) {
+    backThread.finished(busyOutlets());
+    unreadableLayers_.tell();
+}
 
 void IMEffectController::deallocSketchImageRef() {
     {

@@ -12,6 +12,7 @@
 
 #include "Control/EngineWorker.h"
 #include "Control/Outlets.h"
+#include "Control/UnreadableLayers.h"
 #include "Model/PictureFileCache.h"
 #include "Model/SketchRecipe.h"
 #include "platform/appkit/Color.h"
@@ -230,6 +231,8 @@ private:
 
     // The background picture at the working size, read again only when its file changes.
     PictureFileCache backgroundPictures_;
+    // A background picture the latest pass could not read, told of when the worker finishes.
+    UnreadableLayers unreadableLayers_;
     // What bgcolorimg was composed from: the parameters but brightness and contrast, and the
     // pictures used (the pen-size sketch, the tint's photo, the background). Under renderLock.
     struct ComposedFrom {

@@ -4,9 +4,14 @@
 // from the add action's open panel and from drops. Each controller adds what it hands to its
 // engine after an update and on a change of selection.
 //
-// Threads: loader threads only list folders and stage items; everything else runs on the main
-// thread. A loader hands the update to the main thread without waiting for it, and an update
-// that arrives after its controller is gone is dropped.
+// What the user adds (chosen in the panel, found in a chosen folder, dropped) becomes an item
+// only when the reader gives a picture for it: anything else would show a blank cell and draw
+// nothing. The files left out are named in one alert once the addition is shown. The built-in
+// folders are listed as they are.
+//
+// Threads: loader threads only list folders, read what the user adds and stage items;
+// everything else runs on the main thread. A loader hands the update to the main thread without
+// waiting for it, and an update that arrives after its controller is gone is dropped.
 
 #include "Control/ViewOutlets.h"
 #include "platform/appkit/Drops.h"
@@ -16,6 +21,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/WorkerThread.h"
+#include "platform/imageio/ImageIO.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +33,23 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// A file the user added that the reader gave no picture for.
+struct RefusedAddition {
+    std::string path;
+    ImageReadStatus status;
+};
+
+// Whether a file the user adds gives a picture and, when not, why.
+struct AddedPicture {
+    bool readable = false;
+    ImageReadStatus status;
+};
+// Reads each file as the engines would, as small as the reader allows, a few at a time. Any
+// thread; returns once all are read.
+std::vector<AddedPicture> readAddedPictures(const std::vector<std::string>& paths);
+// Main thread: one alert naming the files left out of an addition, and why; nothing for none.
+void reportRefusedAdditions(const std::vector<RefusedAddition>& refused);
 
 template <class Item>
 class ImageBrowserController : public ImageBrowserDataSource,
@@ -50,7 +73,7 @@ public:
             _imageBrowser->setCellSize({75, 75});
             _imageBrowser->setIntercellSpacing({10, 10});
         }
-        addImagesWithPaths({resourcePath() + resourceFolder_});
+        list({resourcePath() + resourceFolder_}, Addition::BuiltIn);
     }
 
     void setupBrowsing() {
@@ -69,17 +92,10 @@ public:
     // Stages one item for the next update. Any thread.
     void addAnImageWithPath(const std::string& path) { _importedImages->addAnImageWithPath(path); }
 
-    // Lists the paths on a new loader thread (a folder one level deep, anything else as one
-    // item), then updates on the main thread.
-    void addImagesWithPaths(std::vector<std::string> paths) {
-        std::weak_ptr<ImageBrowserController*> controller = self_;
-        detachThread([staging = _importedImages, controller, paths = std::move(paths)] {
-            for (const std::string& path : paths) staging->addImagesWithPath(path);
-            runOnMainThread([controller] {
-                if (auto alive = controller.lock()) (*alive)->updateDatasource();
-            });
-        });
-    }
+    // Adds what the user chose, on a new loader thread: a folder's pictures one level deep, any
+    // other path as one item when it is a picture; then updates on the main thread and names
+    // what was left out.
+    void addImagesWithPaths(std::vector<std::string> paths) { list(std::move(paths), Addition::Chosen); }
 
     // The add action: files and folders, several at once.
     void addImageButtonClicked() {
@@ -111,19 +127,18 @@ public:
     }
 
     // Dragging destination: anything may be dropped; only file names are taken, each as one
-    // item, a folder included.
+    // item when it is a picture (a folder is not listed). They are read on a loader thread, so
+    // the update follows once they have been.
     Qt::DropAction draggingEntered(const QMimeData*) override { return Qt::CopyAction; }
     Qt::DropAction draggingUpdated(const QMimeData*) override { return Qt::CopyAction; }
     bool performDragOperation(const QMimeData* data) override {
-        if (!hasFileNames(data)) return true;
-        for (const std::string& path : fileNames(data)) addAnImageWithPath(path);
-        updateDatasource();
+        if (hasFileNames(data)) list(fileNames(data), Addition::Dropped);
         return true;
     }
 
 protected:
-    // resourceFolder is appended to the resource path; skipsFirstEntry leaves out the first
-    // entry of every folder listed.
+    // resourceFolder is appended to the resource path; skipsFirstEntry leaves out the built-in
+    // folder's first entry.
     ImageBrowserController(std::string resourceFolder, bool skipsFirstEntry)
         : resourceFolder_(std::move(resourceFolder)), _importedImages(std::make_shared<Staging>(skipsFirstEntry)) {}
     ~ImageBrowserController() override = default;
@@ -142,6 +157,27 @@ protected:
     }
 
 private:
+    enum class Addition {
+        BuiltIn, // the built-in folder, listed as it is
+        Chosen,  // chosen in the add panel: folders listed, pictures only
+        Dropped, // dropped: each path one item when it is a picture
+    };
+
+    // Stages the paths on a new loader thread, then updates on the main thread and names what
+    // was left out.
+    void list(std::vector<std::string> paths, Addition how) {
+        std::weak_ptr<ImageBrowserController*> controller = self_;
+        detachThread([staging = _importedImages, controller, paths = std::move(paths), how] {
+            std::vector<RefusedAddition> refused = staging->addImagesWithPaths(paths, how);
+            runOnMainThread([controller, refused = std::move(refused)] {
+                auto alive = controller.lock();
+                if (!alive) return;
+                (*alive)->updateDatasource();
+                reportRefusedAdditions(refused);
+            });
+        });
+    }
+
     // Items staged by loader threads and drops, waiting for the main thread's next update.
     // Loader threads keep it alive, so it may outlive its controller.
     class Staging {
@@ -155,18 +191,41 @@ private:
             items_.push_back(std::move(item));
         }
 
-        // A folder's entries one level deep, in name order, hidden ones and subfolders
-        // included; a path that is not a folder is one item, and one that names nothing none.
-        void addImagesWithPath(const std::string& path) {
+        // Stages the paths in their order, a folder's entries one level deep in name order. The
+        // built-in folder is taken as it is, less its first entry where that is skipped; what the
+        // user adds is staged only when it is a picture, and answered as refused otherwise.
+        std::vector<RefusedAddition> addImagesWithPaths(const std::vector<std::string>& paths, Addition how) {
+            std::vector<std::string> found;
+            for (const std::string& path : paths) addImagesWithPath(path, how, found);
+            std::vector<RefusedAddition> refused;
+            if (how == Addition::BuiltIn) {
+                for (const std::string& path : found) addAnImageWithPath(path);
+                return refused;
+            }
+            const std::vector<AddedPicture> read = readAddedPictures(found);
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                if (read[i].readable) addAnImageWithPath(found[i]);
+                else refused.push_back({found[i], read[i].status});
+            }
+            return refused;
+        }
+
+        // The paths one path gives: a folder's entries, hidden ones included (and the built-in
+        // folder's subfolders), unless it was dropped; any other path itself. A built-in path
+        // that names nothing gives nothing.
+        void addImagesWithPath(const std::string& path, Addition how, std::vector<std::string>& found) {
             const QString name = QFile::decodeName(path.c_str());
             const QFileInfo info(name);
-            if (!info.exists()) return;
-            if (!info.isDir()) return addAnImageWithPath(path);
+            if (how == Addition::BuiltIn && !info.exists()) return;
+            if (how == Addition::Dropped || !info.isDir()) return found.push_back(path);
             const QDir folder(name);
             const QStringList entries =
                 folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-            for (qsizetype i = skipsFirstEntry_ ? 1 : 0; i < entries.size(); ++i)
-                addAnImageWithPath(QFile::encodeName(folder.filePath(entries[i])).toStdString());
+            // Only the built-in folder's first entry may stand for something else (the plain
+            // colour's swatch); a folder the user chooses is taken whole.
+            const qsizetype first = how == Addition::BuiltIn && skipsFirstEntry_ ? 1 : 0;
+            for (qsizetype i = first; i < entries.size(); ++i)
+                found.push_back(QFile::encodeName(folder.filePath(entries[i])).toStdString());
         }
 
         std::vector<std::shared_ptr<Item>> take() {

@@ -1,7 +1,7 @@
 #pragma once
-// A browser item that carries the path of one file or folder. Nothing checks that it is a
-// picture; the browser reads the thumbnail from the path, and the path is the item's
-// identifier, so two items of one path share it.
+// A browser item that carries the path of one file or folder: a built-in entry as listed, or a
+// picture the user added. The browser reads the thumbnail from the path, and the path is the
+// item's identifier, so two items of one path share it.
 
 #include "platform/appkit/ImageBrowserView.h"
 

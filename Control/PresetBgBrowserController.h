@@ -1,8 +1,7 @@
 #pragma once
 // The preset-background browser's controller: offers the backgrounds of the preset effect and
 // hands the chosen one to the preset engine. It lists the classic backgrounds' folder without
-// its first entry, the plain-colour swatch, and likewise leaves out the first entry of every
-// folder the user adds.
+// its first entry, the plain-colour swatch; a folder the user adds is taken whole.
 
 #include "Control/ImageBrowserController.h"
 #include "Control/myPresetBgImageObject.h"

@@ -4,6 +4,7 @@
 #include "Model/SketchRecipe.h"
 #include "Model/Utilities.h"
 #include "platform/foundation/Resources.h"
+#include "platform/imageio/ImageIO.h"
 
 #include <utility>
 
@@ -29,10 +30,13 @@ PresetPictures PresetControl::pictures() const {
 void PresetControl::setMbanImgRef(const ImageRef& mask) {
     std::lock_guard<std::mutex> render(renderLock_);
     mbanImgRef = mask;
+    frameUnreadable_ = {};
 }
 
+bool PresetControl::classicShown() const { return browserView && browserView->isClassicModel(); }
+
 void PresetControl::noteMode() {
-    const bool classic = browserView && browserView->isClassicModel();
+    const bool classic = classicShown();
     std::lock_guard<std::mutex> lock(argumentsLock_);
     classicShown_ = classic;
 }
@@ -66,6 +70,7 @@ void PresetControl::addBackgroundAndMask() {
         classic = classicShown_;
     }
     addBackgroundAndMask(args, classic);
+    if (!classic) unreadableLayers_.tell();
 }
 
 void PresetControl::addBackgroundAndMask(const PresetArguments& args) {
@@ -86,10 +91,22 @@ void PresetControl::addBackgroundAndMask(const PresetArguments& args, bool class
     const int w = grey->width(), h = grey->height();
 
     // The files are looked at on every preview, so a changed picture shows at once; an unchanged
-    // one comes back as it was resized the last time, in the drawing layout.
-    maskImgRef = isLayerPath(args.maskImagepath) ? texturePictures_.resizedPicture(args.maskImagepath, w, h) : nullptr;
-    backgroundImgRef =
-        isLayerPath(args.bgImagepath) ? backgroundPictures_.resizedPicture(args.bgImagepath, w, h) : nullptr;
+    // one comes back as it was resized the last time, in the drawing layout. One that cannot be
+    // read is left out, and the user is told once the preset is shown.
+    UnreadablePicture texture, background;
+    maskImgRef = isLayerPath(args.maskImagepath)
+                     ? texturePictures_.resizedPicture(args.maskImagepath, w, h, &texture)
+                     : nullptr;
+    backgroundImgRef = isLayerPath(args.bgImagepath)
+                           ? backgroundPictures_.resizedPicture(args.bgImagepath, w, h, &background)
+                           : nullptr;
+    std::vector<UnreadableLayer> leftOut{{LayerRole::Texture, std::move(texture)},
+                                         {LayerRole::PresetBackground, std::move(background)}};
+    if (!mbanImgRef) leftOut.push_back({LayerRole::Frame, frameUnreadable_});
+    std::vector<std::string> read;
+    if (maskImgRef) read.push_back(args.maskImagepath);
+    if (backgroundImgRef) read.push_back(args.bgImagepath);
+    unreadableLayers_.renderRead(std::move(leftOut), read);
 
     presetImgRef = createPresetPicture(grey, maskImgRef, backgroundImgRef, backgroundImgRef, mbanImgRef, args, scale(),
                                        &presetLayers_);
@@ -101,13 +118,18 @@ void PresetControl::addBackgroundAndMask(const PresetArguments& args, bool class
 
 void PresetControl::updatePresetImage() {
     noteMode(); // a worker that renders on takes the switch at its next comparison
+    bool shown = false;
     {
         std::lock_guard<std::mutex> render(renderLock_);
         catchUpRotation();
-        if (!presetImgRef || !sketchModel) return;
-        sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(presetImgRef, scale()));
+        if (presetImgRef && sketchModel) {
+            sketchModel->updateCurrentImage(createNSImageFromCGImageInScale(presetImgRef, scale()));
+            shown = true;
+        }
     }
-    if (sketchView) sketchView->setImageView();
+    if (shown && sketchView) sketchView->setImageView();
+    // What the picture now shown was drawn without, made while the classic effect was shown.
+    unreadableLayers_.tell();
 }
 
 ImageRef PresetControl::createPresetSaveImageInWidth(int width, int height) {
@@ -185,8 +207,17 @@ void PresetControl::awakeFromNib() {
     resetArguments();
     isUpdatePresetImage = false;
     {
+        // Read as createImageFromPath reads it, with the reader's reason kept for the user, who
+        // is told when the first preset picture drawn without it is shown.
+        const std::string frame = resourcePath() + "/mask.jpg";
+        ImageReadStatus status;
         std::lock_guard<std::mutex> render(renderLock_);
-        mbanImgRef = createImageFromPath(resourcePath() + "/mask.jpg");
+        mbanImgRef = readFirstImage(frame, &status);
+        frameUnreadable_ = {};
+        if (!mbanImgRef) {
+            FileStamp stamp;
+            frameUnreadable_ = {frame, status, FileStamp::of(frame, &stamp) ? std::optional(stamp) : std::nullopt};
+        }
     }
     presetThread.startIdle();
     presetThread.observe([this](const Notification& note) { refreshView(note); },
@@ -268,7 +299,11 @@ void PresetControl::refreshView(const Notification&) {
     if (sketchView) sketchView->setImageView();
 }
 
-void PresetControl::threadDidFinish(const Notification&) { presetThread.finished(busyOutlets()); }
+void PresetControl::threadDidFinish(const Notification&) {
+    presetThread.finished(busyOutlets());
+    // While the classic effect is shown, what the preset was drawn without waits for the switch.
+    if (!classicShown()) unreadableLayers_.tell();
+}
 
 // The model turns at the click and the last picture half a second later. A render in between
 // already made it from the turned grey image, so the picture turns only as far as it lags.

@@ -15,6 +15,7 @@
 
 #include "Control/EngineWorker.h"
 #include "Control/Outlets.h"
+#include "Control/UnreadableLayers.h"
 #include "Model/PictureFileCache.h"
 #include "Model/PresetRecipe.h"
 #include "platform/display/DisplayImage.h"
@@ -136,6 +137,8 @@ public:
 
 private:
     double scale() const;
+    // Main thread: whether the settings panel shows the classic effect.
+    bool classicShown() const;
     // Main thread: records whether the settings panel shows the classic effect, for the
     // renders that follow.
     void noteMode();
@@ -160,6 +163,10 @@ private:
     PictureFileCache texturePictures_, backgroundPictures_;
     // What the preview keeps while only the sliders change; under renderLock_.
     PresetLayers presetLayers_;
+    // Why wake read no frame mask (none when it did or when one was given); under renderLock_.
+    UnreadablePicture frameUnreadable_;
+    // The layers the latest preview was drawn without, told of when the preset is shown.
+    UnreadableLayers unreadableLayers_;
     mutable std::mutex argumentsLock_;
     PresetArguments arguments_;
     bool classicShown_ = false; // under argumentsLock_; the mode at the latest request

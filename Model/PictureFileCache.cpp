@@ -2,41 +2,44 @@
 
 #include "Model/Utilities.h"
 
-#include <sys/stat.h>
-
 std::atomic<long long> PictureFileCache::decodes_{0};
 
-bool PictureFileCache::stampOf(const std::string& path, Stamp* stamp) {
-    struct stat info;
-    if (path.empty() || ::stat(path.c_str(), &info) != 0) return false;
-    stamp->device = uint64_t(info.st_dev);
-    stamp->inode = uint64_t(info.st_ino);
-    stamp->size = int64_t(info.st_size);
-    stamp->modifiedSeconds = int64_t(info.st_mtim.tv_sec);
-    stamp->modifiedNanoseconds = int64_t(info.st_mtim.tv_nsec);
-    return true;
-}
-
-ImageRef PictureFileCache::resizedPicture(const std::string& path, int width, int height) {
+ImageRef PictureFileCache::resizedPicture(const std::string& path, int width, int height,
+                                          UnreadablePicture* unreadable) {
     std::lock_guard<std::mutex> lock(lock_);
-    Stamp now;
-    if (!stampOf(path, &now)) {
+    const auto answer = [&](const ImageRef& picture, const ImageReadStatus& status, std::optional<FileStamp> file) {
+        if (unreadable) {
+            *unreadable = {};
+            if (!picture && !path.empty()) *unreadable = {path, status, file};
+        }
+        return picture;
+    };
+    // Why the reader gives nothing for the file: asked only once a read has given nothing.
+    const auto whyNot = [&] {
+        ImageReadStatus status;
+        readFirstImageCovering(path, width, height, nullptr, nullptr, &status);
+        return status;
+    };
+    FileStamp now;
+    if (!FileStamp::of(path, &now)) {
         // Gone: nothing to keep either.
         held_ = false;
         picture_.reset();
-        return nullptr;
+        return answer(nullptr, whyNot(), std::nullopt);
     }
-    if (held_ && path == path_ && width == width_ && height == height_ && now == stamp_) return picture_;
+    if (held_ && path == path_ && width == width_ && height == height_ && now == stamp_)
+        return answer(picture_, status_, stamp_);
     // The old picture goes before the new one is read: a large file needs the memory.
     picture_.reset();
     held_ = false;
     // Stamped before reading: a change made while it is read shows at the next request.
     ++decodes_;
     picture_ = toNative(createImageFromPathInSize(path, width, height));
+    status_ = picture_ ? ImageReadStatus{} : whyNot();
     path_ = path;
     width_ = width;
     height_ = height;
     stamp_ = now;
     held_ = true;
-    return picture_;
+    return answer(picture_, status_, stamp_);
 }

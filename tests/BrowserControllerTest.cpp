@@ -9,6 +9,7 @@
 #include "views/PresetBgBrowserView.h"
 
 #include "EngineFakes.h"
+#include "support/BrokenPictures.h"
 #include "support/Widgets.h"
 
 #include <QFileInfo>
@@ -117,7 +118,22 @@ protected:
     }
     int panelShown() const { return b->classic.log.count("well.mouseDown"); }
     int panelClosed() const { return b->classic.log.count("colorPanel.orderOut"); }
+    // Drops are read on a loader thread: waits until the browser holds `count` items.
+    template <class Controller>
+    void dropAndWait(Controller& controller, const std::vector<std::string>& paths, std::size_t count) {
+        std::unique_ptr<QMimeData> drop(fileDrag(paths));
+        ASSERT_TRUE(controller.performDragOperation(drop.get()));
+        ASSERT_TRUE(waitUntil([&] { return controller._images.size() == count; }));
+    }
+    // Picture files in the user's folder.
+    std::vector<std::string> pictures(const char* stem, int count) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i)
+            paths.push_back(touch(user.path(), QString("%1%2.png").arg(stem).arg(i, 3, 10, QChar('0')).toUtf8()));
+        return paths;
+    }
 
+    AnsweredAlerts alerts;
     QTemporaryDir res, user;
     QString bg, masks;
     std::string swatch, paper, linen, grain, canvas;
@@ -169,11 +185,7 @@ TEST_F(BrowserTest, MissingResourceFoldersGiveEmptyBrowsersThatHandNothingOver) 
 // Cell 0 is the plain colour, cells 1 to 200 pictures; a later cell chooses nothing.
 TEST_F(BrowserTest, ClassicCellsZeroIsThePlainColourOneToTwoHundredPictures) {
     start();
-    std::vector<std::string> more;
-    for (int i = 0; i < 210; ++i) more.push_back(joined(user.path(), QString("p%1.png").arg(i, 3, 10, QChar('0')).toUtf8()));
-    std::unique_ptr<QMimeData> drop(fileDrag(more));
-    ASSERT_TRUE(b->classicCtl.performDragOperation(drop.get()));
-    ASSERT_EQ(b->classicCtl._images.size(), 213u);
+    dropAndWait(b->classicCtl, pictures("p", 210), 213);
 
     struct Case {
         std::size_t cell;
@@ -241,8 +253,7 @@ TEST_F(BrowserTest, AdditionsReturnThePresetBrowsersToTheFirstItemAndMarkChanges
     EXPECT_TRUE(b->preset.engine.isUpdatePresetImage);
 
     b->preset.engine.isUpdatePresetImage = false;
-    std::unique_ptr<QMimeData> drop(fileDrag({extra}));
-    b->presetCtl.performDragOperation(drop.get());
+    dropAndWait(b->presetCtl, {extra}, 3);
     EXPECT_EQ(b->presetView.selectionIndexes(), IndexSet({0}));
     EXPECT_EQ(b->preset.engine.arguments().bgImagepath, paper);
     EXPECT_TRUE(b->preset.engine.isUpdatePresetImage);
@@ -255,9 +266,8 @@ TEST_F(BrowserTest, AdditionsToTheClassicBrowserKeepTheChosenPictureAndMarkChang
     b->classicView.setSelectionIndexes({2}, false);
     b->classic.engine.isUpdateSketchImage = false;
 
-    std::unique_ptr<QMimeData> drop(fileDrag({touch(user.path(), "extra.png")}));
-    b->classicCtl.performDragOperation(drop.get());
-    EXPECT_EQ(b->classicCtl._images.size(), 4u);
+    const std::string extra = touch(user.path(), "extra.png");
+    dropAndWait(b->classicCtl, {extra}, 4);
     EXPECT_EQ(b->classicView.selectionIndexes(), IndexSet({2}));
     EXPECT_EQ(b->classic.arguments().bgImagepath, linen);
     EXPECT_FALSE(b->classic.arguments().isBackgroundColor);
@@ -266,7 +276,7 @@ TEST_F(BrowserTest, AdditionsToTheClassicBrowserKeepTheChosenPictureAndMarkChang
     // With the plain colour chosen the first item goes over, as at start-up.
     b->classicView.setSelectionIndexes({0}, false);
     b->classic.engine.isUpdateSketchImage = false;
-    b->classicCtl.performDragOperation(drop.get());
+    dropAndWait(b->classicCtl, {extra}, 5);
     EXPECT_EQ(b->classic.arguments().bgImagepath, swatch);
     EXPECT_TRUE(b->classic.arguments().isBackgroundColor);
     EXPECT_TRUE(b->classic.engine.isUpdateSketchImage);
@@ -283,8 +293,8 @@ TEST_F(BrowserTest, AdditionsWithNoPictureCellSelectedLeaveAPictureBackgroundAlo
         bool colour;                  // the plain colour in use
         bool marked;                  // the addition counts as a change
     };
-    std::vector<std::string> many;
-    for (int i = 0; i < 210; ++i) many.push_back(joined(user.path(), QString("m%1.png").arg(i).toUtf8()));
+    const std::vector<std::string> many = pictures("m", 210);
+    const std::string extra = touch(user.path(), "extra.png");
     const std::vector<Case> cases = {
         {"the chosen picture deleted",
          [&] {
@@ -294,8 +304,7 @@ TEST_F(BrowserTest, AdditionsWithNoPictureCellSelectedLeaveAPictureBackgroundAlo
          [&] { return paper; }, false, false},
         {"a picture chosen, then a cell past 200",
          [&] {
-             std::unique_ptr<QMimeData> drop(fileDrag(many));
-             b->classicCtl.performDragOperation(drop.get());
+             dropAndWait(b->classicCtl, many, 213);
              b->classicView.setSelectionIndexes({2}, false);
              b->classicView.setSelectionIndexes({205}, false);
          },
@@ -323,8 +332,7 @@ TEST_F(BrowserTest, AdditionsWithNoPictureCellSelectedLeaveAPictureBackgroundAlo
                      b->classicView.selectionIndexes().firstIndex() <= ClassicBgBrowserController::kLastBackgroundCell);
         b->classic.engine.isUpdateSketchImage = false;
 
-        std::unique_ptr<QMimeData> drop(fileDrag({touch(user.path(), "extra.png")}));
-        b->classicCtl.performDragOperation(drop.get());
+        dropAndWait(b->classicCtl, {extra}, b->classicCtl._images.size() + 1);
         const SketchArguments args = b->classic.arguments();
         EXPECT_EQ(args.bgImagepath, c.path());
         EXPECT_EQ(args.isBackgroundColor, c.colour);
@@ -332,6 +340,9 @@ TEST_F(BrowserTest, AdditionsWithNoPictureCellSelectedLeaveAPictureBackgroundAlo
     }
 }
 
+// A chosen folder gives its pictures, one level deep, in name order; what the reader refuses
+// there (a note, a subfolder) is left out and named. Every browser takes a chosen folder whole:
+// only the built-in folder's first entry is the swatch.
 TEST_F(BrowserTest, AddActionListsChosenFoldersOneLevelDeep) {
     start();
     const QString picks = user.path() + "/picks";
@@ -340,8 +351,8 @@ TEST_F(BrowserTest, AddActionListsChosenFoldersOneLevelDeep) {
     touch(QString::fromStdString(sub), "inner.png");
     const std::string lone = touch(user.path() + "/one", "x.png");
     const std::string loose = touch(user.path(), "loose.png");
-    // Sorted by name: .c.png, a.png, b-notes.txt, d-sub.
-    const std::vector<std::string> wholeFolder{hidden, a, notes, sub};
+    // Sorted by name: .c.png, a.png, (b-notes.txt, d-sub).
+    const std::vector<std::string> wholeFolder{hidden, a};
 
     OpenPanelSettings asked;
     setOpenPanelResponder([&](const OpenPanelSettings& s) {
@@ -354,28 +365,30 @@ TEST_F(BrowserTest, AddActionListsChosenFoldersOneLevelDeep) {
     EXPECT_TRUE(asked.canChooseFiles && asked.canChooseDirectories && asked.allowsMultipleSelection);
     EXPECT_TRUE(asked.fileTypes.empty());
     ASSERT_TRUE(waitUntil([&] {
-        return b->classicCtl._images.size() == 9 && b->maskCtl._images.size() == 8 && b->presetCtl._images.size() == 6;
+        return b->classicCtl._images.size() == 7 && b->maskCtl._images.size() == 6 && b->presetCtl._images.size() == 6 &&
+               alerts.shown.size() == 3;
     }));
 
     std::vector<std::string> whole = wholeFolder;
     whole.insert(whole.end(), {lone, loose});
     EXPECT_THAT(pathsAfter(b->classicCtl, 3), ElementsAreArray(whole));
     EXPECT_THAT(pathsAfter(b->maskCtl, 2), ElementsAreArray(whole));
-    // The preset-background browser leaves out each folder's first entry; a folder of one adds
-    // nothing; a chosen file stays.
-    EXPECT_THAT(pathsAfter(b->presetCtl, 2),
-                ElementsAre(a, notes, sub, loose));
+    EXPECT_THAT(pathsAfter(b->presetCtl, 2), ElementsAreArray(whole)) << "a chosen folder loses nothing";
+    for (const Alert& alert : alerts.shown) {
+        EXPECT_EQ(alert.messageText, "2 files could not be added.");
+        EXPECT_EQ(alert.informativeText, readersReason(notes) + "\n\n" + readersReason(sub));
+    }
 
     // A cancelled panel adds nothing and hands nothing over.
     setOpenPanelResponder([](const OpenPanelSettings&) { return std::vector<std::string>{}; });
     b->maskView.setSelectionIndexes({3}, false);
     b->maskCtl.addImageButtonClicked();
     ASSERT_TRUE(detachedThreadsDone());
-    EXPECT_EQ(b->maskCtl._images.size(), 8u);
+    EXPECT_EQ(b->maskCtl._images.size(), 6u);
     EXPECT_EQ(b->maskView.selectionIndexes(), IndexSet({3}));
 }
 
-TEST_F(BrowserTest, DropsAddEachPathAsOneItem) {
+TEST_F(BrowserTest, DropsAddEachPictureAsOneItem) {
     start();
     const QString folder = user.path() + "/dropped";
     touch(folder, "inside.png");
@@ -393,21 +406,57 @@ TEST_F(BrowserTest, DropsAddEachPathAsOneItem) {
     EXPECT_EQ(b->maskCtl.draggingEntered(&text), Qt::CopyAction);
     EXPECT_EQ(b->maskCtl.draggingUpdated(&text), Qt::CopyAction);
 
-    // Through the view, as a drop arrives: the folder is one item, not listed; the same path
-    // twice gives two items of one identifier.
+    // Through the view, as a drop arrives: the same path twice gives two items of one
+    // identifier; a folder is not listed, and being no picture it is left out and named.
     std::unique_ptr<QMimeData> drop(fileDrag({folder.toStdString(), picture, picture}));
     const DropAnswer answer = dropOn(b->maskView.viewport(), drop.get(), {20, 20});
     EXPECT_TRUE(answer.entered);
     EXPECT_TRUE(answer.dropped);
-    EXPECT_THAT(pathsOf(b->maskCtl), ElementsAre(canvas, grain, folder.toStdString(), picture, picture));
-    EXPECT_EQ(b->maskCtl._images[3]->imageUID(), b->maskCtl._images[4]->imageUID());
-    EXPECT_EQ(b->maskView.numberOfItems(), 5u);
+    ASSERT_TRUE(waitUntil([&] { return b->maskCtl._images.size() == 4 && !alerts.shown.empty(); }));
+    EXPECT_THAT(pathsOf(b->maskCtl), ElementsAre(canvas, grain, picture, picture));
+    EXPECT_EQ(b->maskCtl._images[2]->imageUID(), b->maskCtl._images[3]->imageUID());
+    EXPECT_EQ(b->maskView.numberOfItems(), 4u);
+    EXPECT_TRUE(alerts.toldAbout(readersReason(folder.toStdString())));
 
     // The preset-background browser leaves nothing of a drop out.
-    std::unique_ptr<QMimeData> one(fileDrag({picture}));
-    b->presetCtl.performDragOperation(one.get());
+    dropAndWait(b->presetCtl, {picture}, 3);
     EXPECT_EQ(pathsOf(b->presetCtl).back(), picture);
-    EXPECT_EQ(b->presetCtl._images.size(), 3u);
+    EXPECT_EQ(alerts.shown.size(), 1u);
+}
+
+// What the user adds that the reader gives no picture for is not added, and one alert names it
+// with the reader's reason; pictures added with it are added.
+TEST_F(BrowserTest, AddedFilesTheReaderRefusesAreLeftOutAndNamed) {
+    start();
+    Fifos fifos;
+    const std::string picture = touch(user.path(), "fine.png");
+    std::size_t maskItems = b->maskCtl._images.size(), presetItems = b->presetCtl._images.size();
+    for (const BrokenPicture& kind : brokenPictures()) {
+        SCOPED_TRACE(kind.what);
+        for (bool dropped : {false, true}) {
+            // A folder chosen in the panel is listed (see above); a dropped one is not.
+            if (!dropped && std::string(kind.what) == "folder") continue;
+            const std::string bad =
+                joined(user.path(), QString("%1-%2.png").arg(kind.what).arg(dropped ? "dropped" : "chosen").toUtf8());
+            kind.make(bad, fifos);
+            alerts.shown.clear();
+            if (dropped) {
+                dropAndWait(b->presetCtl, {bad, picture}, ++presetItems);
+                EXPECT_EQ(pathsOf(b->presetCtl).back(), picture);
+            } else {
+                setOpenPanelResponder([&](const OpenPanelSettings&) { return std::vector<std::string>{picture, bad}; });
+                b->maskCtl.addImageButtonClicked();
+                ASSERT_TRUE(waitUntil([&] { return b->maskCtl._images.size() == maskItems + 1; }));
+                ++maskItems;
+                EXPECT_EQ(pathsOf(b->maskCtl).back(), picture);
+            }
+            ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }));
+            ASSERT_EQ(alerts.shown.size(), 1u);
+            EXPECT_EQ(alerts.shown[0].messageText, "The picture could not be added.");
+            EXPECT_EQ(alerts.shown[0].informativeText, readersReason(bad));
+        }
+    }
+    ASSERT_TRUE(detachedThreadsDone());
 }
 
 TEST_F(BrowserTest, DeleteRemovesAnItemForTheRunOnly) {
@@ -460,14 +509,13 @@ TEST_F(BrowserTest, LoadersAndDropsRacingLoseAndRepeatNothing) {
     for (int f = 0; f < kFolders; ++f) {
         const QString folder = user.path() + QString("/f%1").arg(f);
         for (int i = 0; i < kPerFolder; ++i)
-            listed[f].push_back(touch(folder, QString("e%1.txt").arg(i, 3, 10, QChar('0')).toUtf8()));
+            listed[f].push_back(touch(folder, QString("e%1.png").arg(i, 3, 10, QChar('0')).toUtf8()));
         folders.push_back(folder.toStdString());
     }
-    std::vector<std::string> dropped;
+    std::vector<std::string> dropped = pictures("drop", kDrops);
     for (int f = 0; f < kFolders; ++f) b->maskCtl.addImagesWithPaths({folders[f]});
     for (int d = 0; d < kDrops; ++d) {
-        dropped.push_back(joined(user.path(), QString("drop%1").arg(d).toUtf8()));
-        std::unique_ptr<QMimeData> drop(fileDrag({dropped.back()}));
+        std::unique_ptr<QMimeData> drop(fileDrag({dropped[d]}));
         b->maskCtl.performDragOperation(drop.get());
         QCoreApplication::processEvents();
     }
@@ -484,7 +532,11 @@ TEST_F(BrowserTest, LoadersAndDropsRacingLoseAndRepeatNothing) {
         return got;
     };
     for (int f = 0; f < kFolders; ++f) EXPECT_EQ(subsequence(listed[f]), listed[f]) << "folder " << f;
-    EXPECT_EQ(subsequence(dropped), dropped);
+    // Each drop is read on a loader thread of its own, so drops, like listings, may arrive in
+    // any order among themselves.
+    std::vector<std::string> droppedShown = subsequence(dropped);
+    std::sort(droppedShown.begin(), droppedShown.end());
+    EXPECT_EQ(droppedShown, dropped);
     EXPECT_EQ(b->maskView.numberOfItems(), total);
 }
 
@@ -497,6 +549,7 @@ TEST_F(BrowserTest, ControllerGoneBeforeItsListingEnds) {
         controller.addImagesWithPaths({user.path().toStdString()});
     }
     ASSERT_TRUE(detachedThreadsDone());  // the listing's update arrived for nobody
+    EXPECT_TRUE(alerts.shown.empty()) << "files left out of a browser that is gone were named";
 }
 
 // With a photo loaded, each choice renders with what was chosen.

@@ -294,7 +294,8 @@ TEST(ClassicEngine, MoistureMultipliesTheSketchByItsBlur) {
     EXPECT_NEAR(second.bgcolorimg->pixelAt(20, 20).r, sketch->pixelAt(20, 20).r, 1) << "black strokes on white";
 }
 
-// A background picture is stretched under the strokes; one that cannot be read draws nothing.
+// A background picture is stretched under the strokes; one that cannot be read leaves the plain
+// colour in its place, as if the colour had been chosen.
 TEST(ClassicEngine, BackgroundPictureIsStretchedOrLeftOut) {
     QTemporaryDir dir;
     const std::string good = dir.filePath("bg.png").toStdString();
@@ -314,10 +315,11 @@ TEST(ClassicEngine, BackgroundPictureIsStretchedOrLeftOut) {
     EXPECT_TRUE(nearPixel(stretched->pixelAt(17, 5), {0, 0, 255, 255}, 2)) << "right";
     EXPECT_EQ(rig.engine.cachedImages().backgroundimg->width(), 20) << "kept at the sketch's size";
 
+    rig.args.bgColor = Color::rgba(0.0, 1.0, 0.0);
     for (const std::string& path : {bad, std::string(), dir.filePath("missing.png").toStdString()}) {
         rig.args.bgImagepath = path;
         const ImageRef bare = rig.render(3);
-        EXPECT_EQ(bare->pixelAt(10, 5).a, 0) << "'" << path << "' drew something";
+        EXPECT_TRUE(nearPixel(bare->pixelAt(10, 5), {0, 255, 0, 255}, 1)) << "'" << path << "' is not on its colour";
     }
 
     // Colorize: the picture multiplied under the tinted sketch, or the sketch unchanged.
@@ -327,7 +329,7 @@ TEST(ClassicEngine, BackgroundPictureIsStretchedOrLeftOut) {
     const ImageRef multiplied = rig.render(1);
     EXPECT_TRUE(nearPixel(multiplied->pixelAt(2, 5), {200, 0, 0, 255}, 2)) << "multiplied";
     rig.args.bgImagepath = bad;
-    EXPECT_TRUE(nearPixel(rig.render(1)->pixelAt(2, 5), grey(200), 1)) << "no ground";
+    EXPECT_TRUE(nearPixel(rig.render(1)->pixelAt(2, 5), {0, 200, 0, 255}, 1)) << "on the colour";
 }
 
 // A pass after a change of brightness or contrast alone takes the picture composed by the pass

@@ -8,7 +8,9 @@
 #include "Model/SketchImageModel.h"
 #include "platform/imageio/ImageIO.h"
 
+#include "support/BrokenPictures.h"
 #include "support/Pictures.h"
+#include "support/Widgets.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -88,6 +90,7 @@ void PrintTo(const Role& r, std::ostream* os) { *os << r.what; }
 class PictureFile : public ::testing::TestWithParam<Role> {};
 
 TEST_P(PictureFile, ChangedShowsAtTheNextPassUnchangedIsNotDecodedAgain) {
+    AnsweredAlerts alerts; // the removed file is told of
     QTemporaryDir dir;
     const std::string path = dir.filePath("picture.png").toStdString();
     writeVersion(path, kRed, -100);
@@ -143,6 +146,38 @@ TEST(PictureFileCache, KeepsOnePictureForOnePathAndSize) {
 
     EXPECT_FALSE(cache.resizedPicture(dir.filePath("missing.png").toStdString(), 12, 8));
     EXPECT_FALSE(cache.resizedPicture("", 12, 8));
+}
+
+// A file that gives no picture says why, with the file as it was; while it stays as it is, it is
+// not decoded again at every request.
+TEST(PictureFileCache, UnreadableFileSaysWhyAndIsNotDecodedAgain) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("cut.png").toStdString();
+    writeBytes(QString::fromStdString(path), truncatedPng());
+    PictureFileCache cache;
+    UnreadablePicture why;
+    EXPECT_FALSE(cache.resizedPicture(path, 12, 8, &why));
+    EXPECT_EQ(why.path, path);
+    EXPECT_EQ(why.status.failure, ImageReadFailure::Incomplete);
+    FileStamp stamp;
+    ASSERT_TRUE(FileStamp::of(path, &stamp));
+    EXPECT_EQ(why.file, stamp);
+
+    const long long decodes = PictureFileCache::decodeCount();
+    why = {};
+    EXPECT_FALSE(cache.resizedPicture(path, 12, 8, &why));
+    EXPECT_EQ(why.status.failure, ImageReadFailure::Incomplete);
+    EXPECT_EQ(PictureFileCache::decodeCount(), decodes);
+
+    const std::string gone = dir.filePath("gone.png").toStdString();
+    EXPECT_FALSE(cache.resizedPicture(gone, 12, 8, &why));
+    EXPECT_EQ(why.status.failure, ImageReadFailure::CannotOpen);
+    EXPECT_FALSE(why.file) << "nothing at the path";
+
+    writeVersion(path, kRed, 0);
+    EXPECT_TRUE(cache.resizedPicture(path, 12, 8, &why));
+    EXPECT_EQ(why.status.failure, ImageReadFailure::None);
+    EXPECT_TRUE(why.path.empty());
 }
 
 // The preview workers and the main thread's save may ask at the same time.

@@ -4,6 +4,7 @@
 #include "Model/Utilities.h"
 
 #include "support/Files.h"
+#include "support/Widgets.h"
 
 #include <QColor>
 #include <QDir>
@@ -217,6 +218,7 @@ TEST_F(PresetControlTest, PreviewLeavesTheModelPictureAloneWhileClassicIsShown) 
 }
 
 TEST_F(PresetControlTest, PreviewLeavesOutPathsShorterThanTwoCharactersAndUnreadableFiles) {
+    AnsweredAlerts alerts;
     model.setGrayscaleImgRef(solidPicture(40, 20, kWhite));
     const std::string texture = solidFile(10, 10, QColor(128, 128, 128), "texture.png");
     // A readable picture under a one-character name in the working folder: still no choice.
@@ -239,6 +241,10 @@ TEST_F(PresetControlTest, PreviewLeavesOutPathsShorterThanTwoCharactersAndUnread
         // With alpha 0 the picture is the texture alone, or nothing at all.
         EXPECT_TRUE(pixelNear(engine.pictures().presetImgRef, 20, 10, c.textured ? Pixel{128, 128, 128, 255} : kClear));
     }
+    // Only the files that could not be read are told of, not the paths that are no choice.
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_NE(alerts.shown[0].informativeText.find("notes.jpg"), std::string::npos);
+    EXPECT_NE(alerts.shown[1].informativeText.find("gone.png"), std::string::npos);
     QDir::setCurrent(oldCurrent);
 }
 

@@ -215,6 +215,11 @@ void BaseToolControl::loadImageSuccess() {
     readers_.push_back(std::move(reader));
 }
 
+bool BaseToolControl::isReadingPhotos() const {
+    return std::any_of(readers_.begin(), readers_.end(),
+                       [](const std::unique_ptr<WorkerThread>& reader) { return !reader->isFinished(); });
+}
+
 void BaseToolControl::reapReaders() {
     std::erase_if(readers_, [](const std::unique_ptr<WorkerThread>& reader) { return reader->isFinished(); });
 }

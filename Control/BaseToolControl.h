@@ -76,6 +76,9 @@ public:
     void loadImageSuccess();
     // Whether a photo is being read or waits to be opened.
     bool isOpeningPhoto() const { return reading_; }
+    // Whether any photo asked for is still being read, those whose place a newer one took
+    // included (what each hands back is taken, or dropped, once the main thread gets to it).
+    bool isReadingPhotos() const;
     // While the spinner turns only for a photo being read, another photo may take its place.
     bool acceptsPhotoWhileBusy() const;
 

@@ -202,6 +202,8 @@ void BaseToolControl::loadImageSuccess() {
         reading_ = true;
         busyBegin(false); // the open button stays: another photo may take this one's place
     }
+    // Threads whose reads ended before this load have left by now: joining them waits for
+    // nothing. (One that has only just handed its photo over may still be on its way out.)
     reapReaders();
     const double scale = screenScaleFactor();
     auto reader = std::make_unique<WorkerThread>();
@@ -226,7 +228,6 @@ void BaseToolControl::reapReaders() {
 
 void BaseToolControl::photoRead(int generation, const std::string& path, std::shared_ptr<const ReadPhoto> photo,
                                 const ImageReadStatus& why) {
-    reapReaders();
     if (generation != readGeneration_) return; // a later load took its place
     if (!photo) {
         endReading();
@@ -347,9 +348,11 @@ void BaseToolControl::rotation() {
         sketchView->setFrame({f.x, f.y, f.height, f.width});
         sketchView->setImageView();
     }
-    // The engines' cached pictures follow half a second later.
-    if (IMEffectController* classic = IMEffectCtrl) scheduleOnce(0.5, this, [classic] { classic->rotationForSketchImage(); });
-    if (PresetControl* preset = presetCtrl) scheduleOnce(0.5, this, [preset] { preset->rotationForPresetImage(); });
+    // The engines' cached pictures follow half a second later, once no save holds the engines.
+    if (IMEffectController* classic = IMEffectCtrl)
+        scheduleOnce(0.5, this, [this, classic] { whenNotSaving([classic] { classic->rotationForSketchImage(); }); });
+    if (PresetControl* preset = presetCtrl)
+        scheduleOnce(0.5, this, [this, preset] { whenNotSaving([preset] { preset->rotationForPresetImage(); }); });
     const ImageRef current = sketchModel_->currentImgRef();
     setImageWidth(::imageWidth(current));
     setImageHeight(::imageHeight(current));
@@ -449,7 +452,7 @@ void BaseToolControl::startSave(const SaveJob& job, std::function<void(bool)> do
     // to the writer as it is. The engines outlive the thread: stop waits for it.
     IMEffectController* const classic = job.classic ? IMEffectCtrl : nullptr;
     PresetControl* const preset = job.classic ? nullptr : presetCtrl;
-    saveThread_ = std::make_unique<WorkerThread>(); // the last one has ended: saves never overlap
+    saveThread_ = std::make_unique<WorkerThread>(); // the last one left long ago: saves never overlap
     saveThread_->start([this, alive = alive_, job, classic, preset] {
         std::string failure;
         ImageRef render = classic ? classic->createSaveSketchImageInWidth(job.width, job.height, &failure)
@@ -467,9 +470,16 @@ void BaseToolControl::startSave(const SaveJob& job, std::function<void(bool)> do
     });
 }
 
+void BaseToolControl::whenNotSaving(std::function<void()> fn) {
+    if (saving_) afterSave_.push_back(std::move(fn));
+    else fn();
+}
+
 void BaseToolControl::saveEnded(bool written, const std::string& failure) {
-    saveThread_->join(); // it has handed over its last
+    // The thread is let go of at the next save or at stop: it may still be on its way out,
+    // and the main thread waits for no thread.
     saving_ = false;
+    for (const std::function<void()>& fn : std::exchange(afterSave_, {})) fn();
     busyEnd();
     if (ibmatrix) ibmatrix->click();
     if (!written) showAlert(Alert::Style::Warning, "The picture could not be saved.", failure);

@@ -171,6 +171,9 @@ private:
     struct SaveJob;
     void startSave(const SaveJob& job, std::function<void(bool)> done);
     void saveEnded(bool written, const std::string& failure);
+    // Runs fn now, or once the save being written has ended: the save's render holds the engine
+    // whose cached pictures fn would turn, and the main thread must not wait for it.
+    void whenNotSaving(std::function<void()> fn);
     void quitAfterSave();
 
     SketchImageModel* sketchModel_ = nullptr;
@@ -193,6 +196,7 @@ private:
     std::unique_ptr<WorkerThread> saveThread_;
     bool saving_ = false;
     std::function<void(bool)> saveDone_;
+    std::vector<std::function<void()>> afterSave_;
     bool closeAfterSave_ = false; // a close came during the save
     bool quitting_ = false;       // the close question's save was written: quit
 };

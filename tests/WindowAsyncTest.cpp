@@ -87,9 +87,11 @@ struct Window {
         menu->sketchModel.setImagepath(path);
         control.loadImageSuccess();
     }
+    // The photo is open and both its first pictures are made (the preset's half a second on).
     bool opened(const std::string& path, int width) {
-        return photoSettled(control) && waitUntil([&] { return idle(); }, 60000) &&
-               menu->sketchModel.imagepath() == path && imageWidth(menu->sketchModel.originImgRef()) == width;
+        const auto settled = [&] { return idle() && menu->presetCtrl.pictures().presetImgRef; };
+        return photoSettled(control) && waitUntil(settled, 60000) && menu->sketchModel.imagepath() == path &&
+               imageWidth(menu->sketchModel.originImgRef()) == width;
     }
 };
 

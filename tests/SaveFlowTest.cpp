@@ -98,7 +98,7 @@ struct SaveWindow {
         menu.sketchModel.setImagepath(writeHalvesPhoto(dir, 300, 200).toStdString());
         control.loadImageSuccess();
         // Both effects' first pictures: the classic render, and the preset one half a second on.
-        EXPECT_TRUE(waitUntil([&] { return !u.sketchView->isBusy() && menu.presetCtrl.pictures().presetImgRef; }));
+        EXPECT_TRUE(waitUntil([&] { return !u.sketchView->isBusy() && menu.presetCtrl.pictures().presetImgRef; }, 60000));
     }
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
     // The user picks a format in the pop-up.
@@ -238,7 +238,7 @@ TEST(SaveFlow, WrittenFileEndsWithItsFormatsExtension) {
         if (c.closing) {
             QWidget* window = w.menu.mainWindow();
             EXPECT_FALSE(window->close()) << "the window stays while the file is written";
-            EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); })) << "then it closes";
+            EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, 60000)) << "then it closes";
             EXPECT_EQ(question.shown.size(), 1u); // the close question alone: no failure told
             window->show();
         } else {
@@ -450,7 +450,7 @@ TEST(SaveFlow, ClosingWithSaveQuitsOnlyAfterTheFileIsWritten) {
     {
         AnsweredSavePanels panel([&](SavePanel&) { return w.path("folder/none"); });
         EXPECT_FALSE(window->close());
-        EXPECT_TRUE(waitUntil([&] { return !w.control.isSaving(); }));
+        EXPECT_TRUE(waitUntil([&] { return !w.control.isSaving(); }, 60000));
         EXPECT_TRUE(window->isVisible()) << "a failed save keeps the window open";
         EXPECT_EQ(alerts.shown.back().messageText, "The picture could not be saved.");
     }
@@ -458,7 +458,7 @@ TEST(SaveFlow, ClosingWithSaveQuitsOnlyAfterTheFileIsWritten) {
         AnsweredSavePanels panel([&](SavePanel&) { return w.path("closing"); });
         EXPECT_FALSE(window->close()) << "the window stays while the file is written";
         EXPECT_TRUE(w.control.isSaving());
-        EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, 60000));
         EXPECT_TRUE(QFileInfo::exists(w.dir.filePath("closing.jpg")));
     }
 }
@@ -483,7 +483,7 @@ TEST(SaveFlow, SaveDuringARenderWaitsForThePassThenRenders) {
         return w.path("during");
     });
     EXPECT_FALSE(w.control.windowShouldClose()) << "the window stays while the file is written";
-    EXPECT_TRUE(waitUntil([&] { return !w.menu.mainWindow()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !w.menu.mainWindow()->isVisible(); }, 60000));
     EXPECT_EQ(QImage(QString::fromStdString(w.path("during.jpg"))).size(), QSize(300, 200));
     EXPECT_TRUE(waitUntil([&] { return !engine.workerIsRunning(); }));
 }

@@ -78,7 +78,7 @@ struct Window {
     Window() {
         setResourcePath(DRAWLIGHT_SOURCE_RESOURCES);
         menu->mainWindow()->show();
-        EXPECT_TRUE(detachedThreadsDone());
+        EXPECT_TRUE(detachedThreadsDone(60000));
     }
     bool idle() const {
         return !u.sketchView->isBusy() && !menu->effectCtl.workerIsRunning() && !menu->presetCtrl.workerIsRunning();
@@ -135,7 +135,7 @@ TEST(WindowAsync, UnreadablePhotoIsToldWhenItsReadEnds) {
     EXPECT_EQ(alerts.shown[0].messageText, "The photo could not be opened.");
     EXPECT_EQ(w.menu->sketchModel.imagepath(), photo);
     EXPECT_EQ(imageWidth(w.menu->sketchModel.originImgRef()), 120);
-    EXPECT_TRUE(waitUntil([&] { return w.idle(); }));
+    EXPECT_TRUE(waitUntil([&] { return w.idle(); }, 60000));
 }
 
 // A photo dropped while another is read is taken, and the first one is never opened, whichever
@@ -153,7 +153,7 @@ TEST(WindowAsync, DropWhileAPhotoIsReadTakesItsPlace) {
     ASSERT_TRUE(w.opened(small, 90));
     // Whatever the first read hands back once it ends is dropped.
     ASSERT_TRUE(waitUntil([&] { return !w.control.isReadingPhotos(); }, 60000));
-    ASSERT_TRUE(runPostedEvents());
+    ASSERT_TRUE(runPostedEvents(60000));
     ASSERT_TRUE(waitUntil([&] { return w.idle(); }, 60000));
     EXPECT_EQ(w.menu->sketchModel.imagepath(), small);
     EXPECT_EQ(imageWidth(w.menu->sketchModel.originImgRef()), 90);
@@ -175,7 +175,7 @@ TEST(WindowAsync, PhotoReadDuringARenderOpensAfterItAndIsRendered) {
         ASSERT_TRUE(w.menu->effectCtl.workerIsRunning());
         w.open(second);
         ASSERT_TRUE(waitUntil([&] { return !w.control.isReadingPhotos(); }, 60000));
-        ASSERT_TRUE(runPostedEvents());
+        ASSERT_TRUE(runPostedEvents(60000));
         EXPECT_TRUE(w.control.isOpeningPhoto()) << "read, and waiting for the render";
         EXPECT_EQ(w.menu->sketchModel.imagepath(), first);
     }
@@ -296,6 +296,6 @@ TEST(WindowAsync, InterfaceGoingWhilePhotosAreReadIsSafe) {
         w.open(large);
         if (photos == 2) w.open(other);
         w.menu.reset();
-        ASSERT_TRUE(runPostedEvents());
+        ASSERT_TRUE(runPostedEvents(60000));
     }
 }

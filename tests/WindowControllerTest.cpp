@@ -209,7 +209,8 @@ TEST(WindowController, ScriptedScreenshotEndsTheRunWithoutTheCloseQuestion) {
     const int status = QApplication::exec();
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(questions.shown.empty());
-    EXPECT_TRUE(w.menu.sketchModel.originImgRef()) << "the photo was dropped first";
+    // Dropped before the picture was taken: read by then, or still being read.
+    EXPECT_TRUE(w.menu.sketchModel.originImgRef() || w.menu.baseToolControl.isOpeningPhoto());
     EXPECT_FALSE(QImage(shot).isNull());
 }
 

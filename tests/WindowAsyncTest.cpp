@@ -87,6 +87,14 @@ struct Window {
         menu->sketchModel.setImagepath(path);
         control.loadImageSuccess();
     }
+    // A 300 x 200 photo opened for a save, PNG chosen in the save panel's accessory.
+    bool openForSaving(const QTemporaryDir& dir) {
+        const std::string photo = writePhoto(dir, "photo.png", 300, 200);
+        open(photo);
+        u.popFormat->setCurrentIndex(2);
+        emit u.popFormat->activated(2);
+        return opened(photo, 300);
+    }
     // The photo is open and both its first pictures are made (the preset's half a second on).
     bool opened(const std::string& path, int width) {
         const auto settled = [&] { return idle() && menu->presetCtrl.pictures().presetImgRef; };
@@ -204,13 +212,9 @@ TEST(WindowAsync, PresetFirstPictureComesFromItsWorker) {
 // file is there and the controls are back.
 TEST(WindowAsync, SaveLeavesTheEventLoopRunningWithTheControlsOff) {
     QTemporaryDir dir;
-    const std::string photo = writePhoto(dir, "photo.png", 300, 200);
     const QString target = dir.filePath("saved.png");
     Window w;
-    w.open(photo);
-    ASSERT_TRUE(w.opened(photo, 300));
-    w.u.popFormat->setCurrentIndex(2);
-    emit w.u.popFormat->activated(2);
+    ASSERT_TRUE(w.openForSaving(dir));
 
     AnsweredSavePanels panel([&](SavePanel&) { return target.toStdString(); });
     auto held = std::make_unique<RendersHeldElsewhere>(w.menu->effectCtl);
@@ -241,11 +245,9 @@ TEST(WindowAsync, SaveLeavesTheEventLoopRunningWithTheControlsOff) {
 // Closing the window during a save waits for it, then asks as usual.
 TEST(WindowAsync, CloseDuringASaveAsksOnceItIsWritten) {
     QTemporaryDir dir;
-    const std::string photo = writePhoto(dir, "photo.png", 300, 200);
-    const QString target = dir.filePath("saved.jpg");
+    const QString target = dir.filePath("saved.png");
     Window w;
-    w.open(photo);
-    ASSERT_TRUE(w.opened(photo, 300));
+    ASSERT_TRUE(w.openForSaving(dir));
     AnsweredSavePanels panel([&](SavePanel&) { return target.toStdString(); });
     std::vector<bool> fileThereWhenAsked;
     AnsweredAlerts questions(std::function<int(const Alert&)>([&](const Alert&) {
@@ -266,13 +268,9 @@ TEST(WindowAsync, CloseDuringASaveAsksOnceItIsWritten) {
 // The application ending during a save (its interface going) waits for the file to be written.
 TEST(WindowAsync, InterfaceGoingDuringASaveWaitsForTheFile) {
     QTemporaryDir dir;
-    const std::string photo = writePhoto(dir, "photo.png", 300, 200);
     const QString target = dir.filePath("saved.png");
     Window w;
-    w.open(photo);
-    ASSERT_TRUE(w.opened(photo, 300));
-    w.u.popFormat->setCurrentIndex(2);
-    emit w.u.popFormat->activated(2);
+    ASSERT_TRUE(w.openForSaving(dir));
     AnsweredSavePanels panel([&](SavePanel&) { return target.toStdString(); });
     {
         // Let go of a while after the interface has begun to go.

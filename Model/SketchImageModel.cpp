@@ -162,11 +162,6 @@ void SketchImageModel::keepOpenPhoto() {
     imagepath_ = loadedImagepath_;
 }
 
-std::string SketchImageModel::openPhotoPath() const {
-    std::lock_guard<std::mutex> lock(imagesLock_);
-    return loadedImagepath_;
-}
-
 bool SketchImageModel::initAllImages(ImageReadStatus* why) {
     // Everything is read and fitted before anything of the open photo is let go.
     const std::shared_ptr<const ReadPhoto> photo = readPhoto(imagepath(), screenScaleFactor(), why);

@@ -84,10 +84,9 @@ public:
     static std::shared_ptr<const ReadPhoto> readPhoto(const std::string& path, double scale,
                                                       ImageReadStatus* why = nullptr);
     void openPhoto(const ReadPhoto& photo);
-    // A photo path set for a load that gave nothing goes back to the photo the model holds.
+    // imagepath goes back to the photo the model holds: after a load that gave nothing, or while
+    // a load that carries the new path itself reads it.
     void keepOpenPhoto();
-    // The path of the photo the working images were made from (empty before the first).
-    std::string openPhotoPath() const;
     // The photo at imagepath read again for a picture of width x height pixels, turned like the
     // preview, stretched to exactly that size. Nothing when the file can no longer be read, or
     // when it now holds another picture than the one opened (its size, modification time or

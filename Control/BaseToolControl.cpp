@@ -9,7 +9,9 @@
 #include "platform/appkit/OpenPanel.h"
 #include "platform/appkit/SavePanel.h"
 #include "platform/appkit/Workspace.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Timer.h"
+#include "platform/foundation/WorkerThread.h"
 #include "platform/imageio/ImageFormats.h"
 #include "platform/imageio/ImageIO.h"
 
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -74,6 +77,10 @@ bool zoomedSize(Size size, bool zoomingIn, Size& result) {
     return true;
 }
 
+BaseToolControl::BaseToolControl() = default;
+
+BaseToolControl::~BaseToolControl() { stop(); }
+
 void BaseToolControl::setWindow(QWidget* window) {
     if (window_) window_->removeEventFilter(this);
     window_ = window;
@@ -94,6 +101,13 @@ bool BaseToolControl::eventFilter(QObject* watched, QEvent* e) {
     return false;
 }
 
+void BaseToolControl::stop() {
+    *alive_ = false;
+    if (saveThread_) saveThread_->join();
+    for (const std::unique_ptr<WorkerThread>& reader : readers_) reader->join();
+    readers_.clear();
+}
+
 int BaseToolControl::askToSave() {
     Alert alert;
     alert.messageText = "Would you like to save the changes made to the image?";
@@ -104,6 +118,40 @@ int BaseToolControl::askToSave() {
     return runAlert(alert);
 }
 
+// ---- Busy state ---------------------------------------------------------------------------------
+
+void BaseToolControl::busyBegin(bool controlsOff) {
+    if (controlsOff) {
+        if (baseToolView) baseToolView->setButtonsUnable();
+        if (browseView) browseView->setButtonsUnable();
+        if (menuCtl) menuCtl->setItemUnabled();
+    }
+    showPanelSpinner();
+    ++busy_->unfinished;
+}
+
+void BaseToolControl::busyEnd() {
+    if (--busy_->unfinished > 0) return; // a render or other work still runs: stay busy
+    if (browseView) browseView->setButtonsEnable();
+    if (sketchView) sketchView->setStopProgress();
+    if (baseToolView) baseToolView->setButtonsEnable();
+    if (menuCtl) menuCtl->setItemEnabled();
+}
+
+void BaseToolControl::showPanelSpinner() {
+    if (!sketchView) return;
+    sketchView->setProgressFrame();
+    sketchView->setStartProgress();
+}
+
+void BaseToolControl::stopPanelSpinner() {
+    if (!sketchView || busy_->unfinished > 0) return;
+    sketchView->setStopProgress();
+    sketchView->setProgressFrame();
+}
+
+// ---- Open ---------------------------------------------------------------------------------------
+
 void BaseToolControl::loadImage() {
     // The preset engine is asked only when the classic one has nothing unsaved.
     const bool unsaved = (IMEffectCtrl && IMEffectCtrl->isUpdateSketchImage) ||
@@ -111,12 +159,17 @@ void BaseToolControl::loadImage() {
     if (unsaved) {
         const int answer = askToSave();
         if (answer == kAlertOtherReturn) return;
-        if (answer == kAlertDefaultReturn) saveToDisk();
+        if (answer == kAlertDefaultReturn) {
+            // The open panel follows once the save has ended, whether it wrote a file or not.
+            saveToDisk([this](bool) { chooseAndOpenPhoto(); });
+            return;
+        }
     }
-    if (sketchView) {
-        sketchView->setProgressFrame();
-        sketchView->setStartProgress();
-    }
+    chooseAndOpenPhoto();
+}
+
+void BaseToolControl::chooseAndOpenPhoto() {
+    showPanelSpinner();
     OpenPanelSettings settings;
     settings.directory = documentsFolder();
     settings.fileTypes = readableExtensions();
@@ -124,35 +177,99 @@ void BaseToolControl::loadImage() {
     settings.canChooseDirectories = false;
     settings.allowsMultipleSelection = false;
     const std::vector<std::string> chosen = runOpenPanel(settings);
-    if (!chosen.empty()) {
-        if (sketchModel_) sketchModel_->setImagepath(chosen.front());
-        loadImageSuccess();
+    if (chosen.empty()) {
+        stopPanelSpinner();
         return;
     }
-    if (sketchView) {
-        sketchView->setStopProgress();
-        sketchView->setProgressFrame();
-    }
+    if (sketchModel_) sketchModel_->setImagepath(chosen.front());
+    loadImageSuccess();
 }
 
+bool BaseToolControl::acceptsPhotoWhileBusy() const { return reading_ && busy_->unfinished == 1; }
+
 void BaseToolControl::loadImageSuccess() {
-    // The new photo is read before anything else changes: one that cannot be read is told to
-    // the user, and the photo that was open stays with its effect, settings and unsaved
-    // changes (the engines' caches included).
-    if (sketchModel_) {
-        const std::string path = sketchModel_->imagepath();
-        ImageReadStatus why;
-        if (!sketchModel_->initAllImages(&why)) {
-            if (sketchView) {
-                sketchView->setStopProgress();
-                sketchView->setProgressFrame();
-            }
-            reportUnreadablePhoto(path, why);
-            return;
-        }
+    if (!sketchModel_) {
+        openPhoto(nullptr);
+        stopPanelSpinner();
+        return;
     }
+    // The photo is read away from the main thread: a large one takes seconds.
+    const std::string path = sketchModel_->imagepath();
+    sketchModel_->keepOpenPhoto();
+    const int generation = ++readGeneration_;
+    pendingPhoto_.reset(); // one read before this waits no longer
+    if (!reading_) {
+        reading_ = true;
+        busyBegin(false); // the open button stays: another photo may take this one's place
+    }
+    // Threads whose reads ended before this load have left by now: joining them waits for
+    // nothing. (One that has only just handed its photo over may still be on its way out.)
+    reapReaders();
+    const double scale = screenScaleFactor();
+    auto reader = std::make_unique<WorkerThread>();
+    reader->start([this, alive = alive_, path, scale, generation] {
+        ImageReadStatus why;
+        std::shared_ptr<const ReadPhoto> photo = SketchImageModel::readPhoto(path, scale, &why);
+        runOnMainThread([this, alive, path, generation, photo = std::move(photo), why] {
+            if (*alive) photoRead(generation, path, photo, why);
+        });
+    });
+    readers_.push_back(std::move(reader));
+}
+
+bool BaseToolControl::isReadingPhotos() const {
+    return std::any_of(readers_.begin(), readers_.end(),
+                       [](const std::unique_ptr<WorkerThread>& reader) { return !reader->isFinished(); });
+}
+
+void BaseToolControl::reapReaders() {
+    std::erase_if(readers_, [](const std::unique_ptr<WorkerThread>& reader) { return reader->isFinished(); });
+}
+
+void BaseToolControl::photoRead(int generation, const std::string& path, std::shared_ptr<const ReadPhoto> photo,
+                                const ImageReadStatus& why) {
+    if (generation != readGeneration_) return; // a later load took its place
+    if (!photo) {
+        endReading();
+        reportUnreadablePhoto(path, why);
+        return;
+    }
+    pendingPhoto_ = std::move(photo);
+    openWhenIdle();
+}
+
+void BaseToolControl::openWhenIdle() {
+    if (!pendingPhoto_) return;
+    // A render or a save of the open photo ends first: a worker that began with the old photo
+    // would otherwise take the new one for no change, and a save would mix the two.
+    const bool rendering = (IMEffectCtrl && IMEffectCtrl->workerIsRunning()) ||
+                           (presetCtrl && presetCtrl->workerIsRunning());
+    if (rendering || saving_) {
+        if (!openRetryScheduled_) {
+            openRetryScheduled_ = true;
+            scheduleOnce(0.005, this, [this] {
+                openRetryScheduled_ = false;
+                openWhenIdle();
+            });
+        }
+        return;
+    }
+    const std::shared_ptr<const ReadPhoto> photo = std::move(pendingPhoto_);
+    pendingPhoto_.reset();
+    openPhoto(photo.get());
+    endReading();
+}
+
+void BaseToolControl::endReading() {
+    if (!reading_) return;
+    reading_ = false;
+    busyEnd();
+}
+
+void BaseToolControl::openPhoto(const ReadPhoto* photo) {
     if (baseToolView) baseToolView->setBaseToolViewFrame();
     if (scrollDocView) scrollDocView->setScrollDocumentViewFrame();
+    if (sketchModel_ && photo) sketchModel_->openPhoto(*photo);
     const ImageRef current = sketchModel_ ? sketchModel_->currentImgRef() : nullptr;
     setImageWidth(::imageWidth(current));
     setImageHeight(::imageHeight(current));
@@ -163,12 +280,9 @@ void BaseToolControl::loadImageSuccess() {
     if (IMEffectCtrl) IMEffectCtrl->deallocSketchImageRef();
     if (presetCtrl) presetCtrl->deallocPresetImageRef();
     if (sketchView) sketchView->setImageView();
-    // Without a model no render starts, so nothing else would stop the spinner shown for the
-    // open panel, and a turning spinner refuses every drop and double click.
-    if (sketchView && !(sketchModel_ && sketchModel_->originImgRef())) sketchView->setStopProgress();
     if (IMEffectCtrl) IMEffectCtrl->startThread();
-    // The preset effect's first picture, made while the classic effect is shown.
-    if (PresetControl* preset = presetCtrl) scheduleOnce(0.5, this, [preset] { preset->addBackgroundAndMask(); });
+    // The preset effect's first picture, made by its worker while the classic effect is shown.
+    if (PresetControl* preset = presetCtrl) scheduleOnce(0.5, this, [preset] { preset->startThread(); });
     if (browseView) {
         browseView->setBrowserViewFrame();
         browseView->setHidden(false);
@@ -234,9 +348,11 @@ void BaseToolControl::rotation() {
         sketchView->setFrame({f.x, f.y, f.height, f.width});
         sketchView->setImageView();
     }
-    // The engines' cached pictures follow half a second later.
-    if (IMEffectController* classic = IMEffectCtrl) scheduleOnce(0.5, this, [classic] { classic->rotationForSketchImage(); });
-    if (PresetControl* preset = presetCtrl) scheduleOnce(0.5, this, [preset] { preset->rotationForPresetImage(); });
+    // The engines' cached pictures follow half a second later, once no save holds the engines.
+    if (IMEffectController* classic = IMEffectCtrl)
+        scheduleOnce(0.5, this, [this, classic] { whenNotSaving([classic] { classic->rotationForSketchImage(); }); });
+    if (PresetControl* preset = presetCtrl)
+        scheduleOnce(0.5, this, [this, preset] { whenNotSaving([preset] { preset->rotationForPresetImage(); }); });
     const ImageRef current = sketchModel_->currentImgRef();
     setImageWidth(::imageWidth(current));
     setImageHeight(::imageHeight(current));
@@ -263,12 +379,20 @@ void BaseToolControl::displayOrigin() {
     if (sketchView) sketchView->setImage(sketchModel_ ? sketchModel_->originImage() : nullptr);
 }
 
-bool BaseToolControl::saveToDisk() {
-    if (!sketchModel_ || !sketchModel_->currentImgRef()) return false;
-    if (sketchView) {
-        sketchView->setProgressFrame();
-        sketchView->setStartProgress();
-    }
+struct BaseToolControl::SaveJob {
+    bool classic = true;
+    int width = 0, height = 0;
+    std::string path;
+    ImageFormat format = ImageFormat::JPEG;
+    double quality = 0.9;
+};
+
+void BaseToolControl::saveToDisk(std::function<void(bool written)> done) {
+    const auto nothingWritten = [&done] {
+        if (done) done(false);
+    };
+    if (saving_ || !sketchModel_ || !sketchModel_->currentImgRef()) return nothingWritten();
+    showPanelSpinner();
     // Every save offers the current picture's size, whatever the last one used.
     const ImageRef current = sketchModel_->currentImgRef();
     setImageWidth(::imageWidth(current));
@@ -295,36 +419,76 @@ bool BaseToolControl::saveToDisk() {
     if (tipText) tipText->setHidden(true);
 
     const std::string path = panel->runModal();
-    bool written = false;
-    if (!path.empty() && sketchModel_->currentImgRef()) {
-        const bool classic = browseView && browseView->isClassicModel();
-        const int width = intValue(tfWidth);
-        const int height = intValue(tfHeight);
-        if (width < 1 || height < 1) {
-            showAlert(Alert::Style::Warning, "The picture could not be saved.",
-                      "A picture of " + sizeText(width, height) +
-                          " pixels cannot be saved: width and height must each be at least 1 pixel.");
-        } else {
-            // Rendered again from the photo at the chosen size, not taken from the preview.
-            ImageRef render = classic ? (IMEffectCtrl ? IMEffectCtrl->createSaveSketchImageInWidth(width, height) : nullptr)
-                                      : (presetCtrl ? presetCtrl->createPresetSaveImageInWidth(width, height) : nullptr);
-            const ImageRef dest = createDestImage(render);
-            render.reset();
-            if (dest)
-                written = saveImage(dest, path);
-            else
-                showAlert(Alert::Style::Warning, "The picture could not be saved.",
-                          "A picture of " + sizeText(width, height) + " pixels could not be made.");
-        }
-    }
-
-    if (sketchView) sketchView->setStopProgress();
-    if (ibmatrix) ibmatrix->click();
+    SaveJob job;
+    job.classic = browseView && browseView->isClassicModel();
+    job.width = intValue(tfWidth);
+    job.height = intValue(tfHeight);
+    job.path = path;
+    job.format = writableImageFormat(qualityview ? qualityview->chosenFormat() : 0).format;
+    job.quality = qualityview ? qualityview->chosenQuality() : 0.9f;
     if (qualityview) {
         putInto(tfWidth, widthHome);
         putInto(tfHeight, heightHome);
     }
-    return written;
+
+    const bool wanted = !path.empty() && sketchModel_->currentImgRef();
+    if (wanted && (job.width < 1 || job.height < 1))
+        showAlert(Alert::Style::Warning, "The picture could not be saved.",
+                  "A picture of " + sizeText(job.width, job.height) +
+                      " pixels cannot be saved: width and height must each be at least 1 pixel.");
+    if (!wanted || job.width < 1 || job.height < 1) {
+        stopPanelSpinner();
+        if (ibmatrix) ibmatrix->click();
+        return nothingWritten();
+    }
+    startSave(job, std::move(done));
+}
+
+void BaseToolControl::startSave(const SaveJob& job, std::function<void(bool)> done) {
+    saving_ = true;
+    saveDone_ = std::move(done);
+    busyBegin(true);
+    // Rendered again from the photo at the chosen size, not taken from the preview, and handed
+    // to the writer as it is. The engines outlive the thread: stop waits for it.
+    IMEffectController* const classic = job.classic ? IMEffectCtrl : nullptr;
+    PresetControl* const preset = job.classic ? nullptr : presetCtrl;
+    saveThread_ = std::make_unique<WorkerThread>(); // the last one left long ago: saves never overlap
+    saveThread_->start([this, alive = alive_, job, classic, preset] {
+        std::string failure;
+        ImageRef render = classic ? classic->createSaveSketchImageInWidth(job.width, job.height, &failure)
+                        : preset  ? preset->createPresetSaveImageInWidth(job.width, job.height, &failure)
+                                  : nullptr;
+        bool written = false;
+        if (render)
+            written = writeImage(render, job.path, job.format, job.quality, &failure);
+        else if (failure.empty())
+            failure = "A picture of " + sizeText(job.width, job.height) + " pixels could not be made.";
+        render.reset();
+        runOnMainThread([this, alive, written, failure] {
+            if (*alive) saveEnded(written, failure);
+        });
+    });
+}
+
+void BaseToolControl::whenNotSaving(std::function<void()> fn) {
+    if (saving_) afterSave_.push_back(std::move(fn));
+    else fn();
+}
+
+void BaseToolControl::saveEnded(bool written, const std::string& failure) {
+    // The thread is let go of at the next save or at stop: it may still be on its way out,
+    // and the main thread waits for no thread.
+    saving_ = false;
+    for (const std::function<void()>& fn : std::exchange(afterSave_, {})) fn();
+    busyEnd();
+    if (ibmatrix) ibmatrix->click();
+    if (!written) showAlert(Alert::Style::Warning, "The picture could not be saved.", failure);
+    const std::function<void(bool)> done = std::move(saveDone_);
+    saveDone_ = nullptr;
+    if (done) done(written);
+    // A close that came during the save asks now.
+    const bool closeNow = std::exchange(closeAfterSave_, false);
+    if (closeNow && window_ && window_->isVisible()) window_->close();
 }
 
 ImageRef BaseToolControl::createDestImage(const ImageRef& image) {
@@ -428,12 +592,35 @@ void BaseToolControl::windowDidResize() {
 }
 
 bool BaseToolControl::windowShouldClose() {
+    if (quitting_) {
+        QApplication::quit();
+        return true;
+    }
+    // Quitting waits for a save being written.
+    if (saving_) {
+        closeAfterSave_ = true;
+        return false;
+    }
     if (sketchModel_ && sketchModel_->originImgRef()) {
         const int answer = askToSave();
         if (answer == kAlertOtherReturn) return false;
-        // Quitting after a save that wrote nothing would lose the picture.
-        if (answer == kAlertDefaultReturn && !saveToDisk()) return false;
+        if (answer == kAlertDefaultReturn) {
+            // The window stays until the file is written; a save that wrote nothing keeps it,
+            // since quitting then would lose the picture.
+            saveToDisk([this](bool written) {
+                if (written) quitAfterSave();
+            });
+            return false;
+        }
     }
     QApplication::quit();
     return true;
+}
+
+void BaseToolControl::quitAfterSave() {
+    if (!window_) return QApplication::quit();
+    // Closed without the question again.
+    quitting_ = true;
+    window_->close();
+    quitting_ = false;
 }

@@ -155,22 +155,25 @@ void IMEffectController::updateSketchImage(const SketchArguments& args) {
 
 // ---- Full-size render ---------------------------------------------------------------------------
 
-ImageRef IMEffectController::createSaveSketchImageInWidth(int width, int height) {
+ImageRef IMEffectController::createSaveSketchImageInWidth(int width, int height, std::string* failure) {
+    if (failure) failure->clear();
     if (width <= 0 || height <= 0) return nullptr;
     std::lock_guard<std::mutex> render(renderLock);
     SketchArguments args;
     changeArguments([&](const SketchArguments& current) { args = current; });
     SketchImageModel* model = sketchModel;
+    if (!model) return nullptr;
 
-    // The photo as it is on disk now, turned like the preview and stretched to the export size,
-    // read no larger than that size needs. A photo the reader will not decode (too large,
-    // damaged) makes no picture, which the save reports, rather than a blank sketch; a file gone
-    // since it was opened gives an empty photo of that size.
-    bool refused = false;
-    ImageRef photo = createImageFromPathInSize(model ? model->imagepath() : std::string(), width, height,
-                                               model ? model->rotationTimes() : 0, &refused);
-    if (refused) return nullptr;
-    if (!photo) photo = createScaledCGImage(nullptr, float(width), float(height));
+    // A save never writes a picture made from a file it could not read: the photo as it was
+    // opened (turned like the preview, stretched to the export size) and the background picture
+    // as its file is now, both read no larger than that size needs, before anything is drawn.
+    ImageRef photo = model->createPhotoInSize(width, height, failure);
+    if (!photo) return nullptr;
+    ImageRef background;
+    if (!args.isBackgroundColor && !args.bgImagepath.empty()) {
+        background = createImageFromPathForSave(args.bgImagepath, width, height, failure);
+        if (!background) return nullptr;
+    }
 
     // The pen size is used as it is, in pixels: strokes are finer than the preview's.
     const double scale = pointScale();
@@ -179,12 +182,9 @@ ImageRef IMEffectController::createSaveSketchImageInWidth(int width, int height)
                                      [this](const ImageRef& inverse, int passes) { return doMorphology(inverse, passes); }),
         args, scale);
 
-    // The background picture as its file is now, read no larger than the export size needs.
-    const ImageRef background =
-        args.isBackgroundColor ? nullptr : createImageFromPathInSize(args.bgImagepath, width, height);
     // The tint comes from the preview-size photo, stretched to the export size.
-    const ImageRef composed = composeClassicSketch(std::move(sketch), args, model ? model->originImgRef() : nullptr,
-                                                   background, scale);
+    const ImageRef composed =
+        composeClassicSketch(std::move(sketch), args, model->originImgRef(), background, scale);
     return colorControlsFromImage(composed, args.brightness, args.contrast);
 }
 

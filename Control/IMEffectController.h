@@ -154,8 +154,10 @@ public:
 
     // The picture for saving, rendered again from the photo file at exactly width x height with
     // the current parameters. Keeps nothing: the cache and the model are left as they were.
-    // No picture for a side of 0 or below.
-    ImageRef createSaveSketchImageInWidth(int width, int height);
+    // No picture for a side of 0 or below, and none when the photo or the background picture
+    // cannot be read now or the photo changed on disk since it was opened: *failure then names
+    // the file and says why (empty when nothing could be made for want of memory).
+    ImageRef createSaveSketchImageInWidth(int width, int height, std::string* failure = nullptr);
 
     // The quarter turns, as the model offers them, at the model's scale.
     DisplayImageRef rotationImageFromCGImage(const ImageRef& image, double angle) const;

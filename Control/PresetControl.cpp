@@ -132,33 +132,43 @@ void PresetControl::updatePresetImage() {
     unreadableLayers_.tell();
 }
 
-ImageRef PresetControl::createPresetSaveImageInWidth(int width, int height) {
+ImageRef PresetControl::createPresetSaveImageInWidth(int width, int height, std::string* failure) {
+    if (failure) failure->clear();
     if (!sketchModel || width <= 0 || height <= 0) return nullptr;
     std::lock_guard<std::mutex> render(renderLock_);
     const PresetArguments args = arguments();
     const double s = scale();
 
-    // Photo, texture and background are read from their files no larger than the saved size
-    // needs and resized to it. A photo that can no longer be read leaves the grey image plain
-    // black; one the reader will not decode (too large, damaged) makes no picture, which the
-    // save reports.
+    // A save never writes a picture made from a file it could not read: the photo as it was
+    // opened, the texture and the background as their files are now, each read no larger than
+    // the saved size needs and resized to it, and the frame mask, before anything is drawn.
     ImageRef grey;
     {
-        bool refused = false;
-        const ImageRef photo = createImageFromPathInSize(sketchModel->imagepath(), width, height,
-                                                         sketchModel->rotationTimes(), &refused);
-        if (refused) return nullptr;
+        const ImageRef photo = sketchModel->createPhotoInSize(width, height, failure);
+        if (!photo) return nullptr;
         grey = createGrayscaleImage(photo, width, height, s);
     }
     if (!grey) return nullptr;
-
-    ImageRef texture =
-        isLayerPath(args.maskImagepath) ? createImageFromPathInSize(args.maskImagepath, width, height) : nullptr;
-    ImageRef background =
-        isLayerPath(args.bgImagepath) ? createImageFromPathInSize(args.bgImagepath, width, height) : nullptr;
+    ImageRef texture, background;
+    if (isLayerPath(args.maskImagepath) &&
+        !(texture = createImageFromPathForSave(args.maskImagepath, width, height, failure)))
+        return nullptr;
+    if (isLayerPath(args.bgImagepath) &&
+        !(background = createImageFromPathForSave(args.bgImagepath, width, height, failure)))
+        return nullptr;
+    // The frame mask read at wake; one that could not be read then is tried again here.
+    ImageRef frameMask = mbanImgRef;
+    if (!frameMask && !frameMaskPath_.empty()) {
+        ImageReadStatus status;
+        frameMask = readFirstImage(frameMaskPath_, &status);
+        if (!frameMask) {
+            if (failure) *failure = imageReadFailureText(frameMaskPath_, status);
+            return nullptr;
+        }
+    }
     // The faint top layer is the preview's background, stretched by the compositor.
     return createPresetPicture(std::move(grey), std::move(texture), std::move(background), backgroundImgRef,
-                               mbanImgRef, args, s);
+                               frameMask, args, s);
 }
 
 DisplayImageRef PresetControl::rotationImageFromCGImage(const ImageRef& image, double angle) const {
@@ -222,6 +232,8 @@ void PresetControl::awakeFromNib() {
     presetThread.startIdle();
     presetThread.observe([this](const Notification& note) { refreshView(note); },
                          [this](const Notification& note) { threadDidFinish(note); });
+    // From here on every picture is framed by the resource's mask: a save cannot do without it.
+    frameMaskPath_ = resourcePath() + "/mask.jpg";
 }
 
 void PresetControl::resetArguments() {

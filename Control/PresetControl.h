@@ -123,8 +123,10 @@ public:
     // Shows the last preview picture.
     void updatePresetImage();
     // The picture for saving, made again from the photo file at exactly width x height.
-    // Nothing for a size that cannot be made.
-    ImageRef createPresetSaveImageInWidth(int width, int height);
+    // Nothing for a size that cannot be made, and nothing when the photo, the texture, the
+    // background or the frame mask cannot be read now or the photo changed on disk since it was
+    // opened: *failure then names the file and says why (empty for want of memory).
+    ImageRef createPresetSaveImageInWidth(int width, int height, std::string* failure = nullptr);
 
     DisplayImageRef rotationImageFromCGImage(const ImageRef& image, double angle) const;
     ImageRef doImage(const ImageRef& image, int rotation) const;
@@ -144,6 +146,8 @@ private:
     void noteMode();
     void addBackgroundAndMask(const PresetArguments& args, bool classicShown);
 
+    // The file the frame mask comes from, once awake; set before any render (main thread).
+    std::string frameMaskPath_;
     // Pictures, replaced only under the render lock.
     ImageRef mbanImgRef;
     ImageRef maskImgRef;

@@ -5,6 +5,7 @@
 #include "platform/imageio/ImageIO.h"
 
 #include <cmath>
+#include <optional>
 
 SketchImageModel::SketchImageModel()
     : originImage_(DisplayImage::create()), sketchImage_(DisplayImage::create()),
@@ -83,7 +84,8 @@ void SketchImageModel::updateImageBili() {
     imageWHBili_ = double(w / h); // 0 / 0 without a picture: not a number
 }
 
-Size SketchImageModel::updateSize(Size box, Size other) const {
+// The size fitted into the box, never enlarged.
+static Size fitSize(Size box, Size other) {
     const double bw = box.width, bh = box.height, sw = other.width, sh = other.height;
     if (bw > sw && bh > sh) return {sw, sh};
     if (bw > sw) return {sw * bh / sh, bh};
@@ -92,22 +94,34 @@ Size SketchImageModel::updateSize(Size box, Size other) const {
     return {bw, sh * bw / sw};
 }
 
+Size SketchImageModel::updateSize(Size box, Size other) const { return fitSize(box, other); }
+
 // A canvas of the picture's pixel size divided by pointScale, at the display scale.
 static DisplayImageRef canvasLike(const ImageRef& picture, double pointScale, double displayScale) {
     return DisplayImage::create({imageWidth(picture) / pointScale, imageHeight(picture) / pointScale}, displayScale);
 }
 
-void SketchImageModel::buildGrayscaleAndDifference(const ImageRef& source, double pointScale) {
-    const double displayScale = scale();
-    const DisplayImageRef grey = drawGrayscaleImage(canvasLike(source, pointScale, displayScale), source);
-    updateGrayscaleImage(grey);
+std::pair<DisplayImageRef, DisplayImageRef> SketchImageModel::grayscaleAndDifference(const ImageRef& source,
+                                                                                     double pointScale,
+                                                                                     double displayScale) {
+    DisplayImageRef grey = drawGrayscaleImage(canvasLike(source, pointScale, displayScale), source);
     const ImageRef g = createCGImageFromNSImage(grey);
-    updateDifferenceImage(drawDifferenceImage(canvasLike(g, pointScale, displayScale), g));
+    return {std::move(grey), drawDifferenceImage(canvasLike(g, pointScale, displayScale), g)};
 }
 
-bool SketchImageModel::initAllImages(ImageReadStatus* why) {
-    // Everything is read and fitted before anything of the open photo is let go.
-    const std::string path = imagepath();
+void SketchImageModel::buildGrayscaleAndDifference(const ImageRef& source, double pointScale) {
+    const auto [grey, difference] = grayscaleAndDifference(source, pointScale, scale());
+    updateGrayscaleImage(grey);
+    updateDifferenceImage(difference);
+}
+
+std::shared_ptr<const ReadPhoto> SketchImageModel::readPhoto(const std::string& path, double scale,
+                                                             ImageReadStatus* why) {
+    // The stamp is taken before the read: a file changed while it is read counts as changed.
+    auto photo = std::make_shared<ReadPhoto>();
+    photo->path = path;
+    photo->scale = scale;
+    FileStamp::of(path, &photo->stamp);
     ImageReadStatus status;
     ImageRef work;
     {
@@ -116,30 +130,72 @@ bool SketchImageModel::initAllImages(ImageReadStatus* why) {
         int fullWidth = 0, fullHeight = 0;
         const ImageRef src = readFirstImageForBox(path, 1500, 1500, &fullWidth, &fullHeight, &status);
         if (src) {
-            const Size fitted = updateSize({1500, 1500}, {double(fullWidth), double(fullHeight)});
+            const Size fitted = fitSize({1500, 1500}, {double(fullWidth), double(fullHeight)});
             work = createScaledCGImage(src, float(fitted.width), float(fitted.height));
         }
     }
     if (why) *why = status;
-    if (!work) {
-        std::lock_guard<std::mutex> lock(imagesLock_);
-        imagepath_ = loadedImagepath_;
-        return false;
-    }
+    if (!work) return nullptr;
+    photo->origin = createNSImageFromCGImageInScale(work, scale);
+    std::tie(photo->grayscale, photo->difference) = grayscaleAndDifference(work, scale, scale);
+    return photo;
+}
 
+void SketchImageModel::openPhoto(const ReadPhoto& photo) {
     setRotationTimes(0);
     // The document's scale: every picture of this photo is made at it, on any thread, until
     // the next load, whatever the screen does meanwhile.
-    setScale(screenScaleFactor());
-    const double s = scale();
-    const DisplayImageRef disp = createNSImageFromCGImageInScale(work, s);
-    updateOriginImage(disp);
-    updateCurrentImage(disp);
+    setScale(photo.scale);
+    updateOriginImage(photo.origin);
+    updateCurrentImage(photo.origin);
     updateImageBili();
-    buildGrayscaleAndDifference(work, s);
+    updateGrayscaleImage(photo.grayscale);
+    updateDifferenceImage(photo.difference);
     std::lock_guard<std::mutex> lock(imagesLock_);
-    loadedImagepath_ = path;
+    imagepath_ = photo.path;
+    loadedImagepath_ = photo.path;
+    loadedStamp_ = photo.stamp;
+}
+
+void SketchImageModel::keepOpenPhoto() {
+    std::lock_guard<std::mutex> lock(imagesLock_);
+    imagepath_ = loadedImagepath_;
+}
+
+bool SketchImageModel::initAllImages(ImageReadStatus* why) {
+    // Everything is read and fitted before anything of the open photo is let go.
+    const std::shared_ptr<const ReadPhoto> photo = readPhoto(imagepath(), screenScaleFactor(), why);
+    if (!photo) {
+        keepOpenPhoto();
+        return false;
+    }
+    openPhoto(*photo);
     return true;
+}
+
+ImageRef SketchImageModel::createPhotoInSize(int width, int height, std::string* failure) const {
+    std::string path;
+    std::optional<FileStamp> opened; // none for a path set by hand, that no load read
+    int turns = 0;
+    {
+        std::lock_guard<std::mutex> lock(imagesLock_);
+        path = imagepath_;
+        if (path == loadedImagepath_) opened = loadedStamp_;
+        turns = rotationTimes_;
+    }
+    ImageReadStatus status;
+    ImageRef photo = createImageFromPathInSize(path, width, height, turns, &status);
+    if (!photo) {
+        if (failure) *failure = imageReadFailureText(path, status); // empty without a reason
+        return nullptr;
+    }
+    // Looked at after the read: a file replaced before or while it was read is caught alike.
+    FileStamp now;
+    if (opened && !(FileStamp::of(path, &now) && now == *opened)) {
+        if (failure) *failure = "\"" + path + "\" has changed on disk since it was opened.";
+        return nullptr;
+    }
+    return photo;
 }
 
 void SketchImageModel::makeOriginImage() {

@@ -7,13 +7,26 @@
 // own reference, so a worker thread may deliver a picture while the main thread reads.
 
 #include "platform/display/DisplayImage.h"
+#include "platform/foundation/FileStamp.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/PixelImage.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 struct ImageReadStatus;
+
+// A photo read from its file and made ready to open: the working copy fitted into 1500 x 1500
+// pixels as a display image, and its grey and inverse images, all at the document scale given.
+// Made on any thread (reading a large photo takes seconds); opened on the main thread.
+struct ReadPhoto {
+    std::string path;
+    FileStamp stamp; // the file as it was when it was read
+    double scale = 1.0;
+    DisplayImageRef origin, grayscale, difference;
+};
 
 class SketchImageModel {
 public:
@@ -65,6 +78,21 @@ public:
     // not, tells the reader's reason (a failure of None: read, but too thin to fit into the
     // box as a picture of at least one pixel a side; its size is given).
     bool initAllImages(ImageReadStatus* why = nullptr);
+    // initAllImages in its two halves. readPhoto reads the file at path and makes everything
+    // the model will hold, touching no model: nothing when the file gives no working picture,
+    // *why saying why. openPhoto then replaces the model's photo with it, on the main thread.
+    static std::shared_ptr<const ReadPhoto> readPhoto(const std::string& path, double scale,
+                                                      ImageReadStatus* why = nullptr);
+    void openPhoto(const ReadPhoto& photo);
+    // imagepath goes back to the photo the model holds: after a load that gave nothing, or while
+    // a load that carries the new path itself reads it.
+    void keepOpenPhoto();
+    // The photo at imagepath read again for a picture of width x height pixels, turned like the
+    // preview, stretched to exactly that size. Nothing when the file can no longer be read, or
+    // when it now holds another picture than the one opened (its size, modification time or
+    // inode changed since the load read it); *failure then tells the user why, naming the file
+    // (left empty when the reader gives no reason).
+    ImageRef createPhotoInSize(int width, int height, std::string* failure = nullptr) const;
 
     void updateOriginImage(const DisplayImageRef& image);
     void updateCurrentImage(const DisplayImageRef& image);
@@ -88,11 +116,15 @@ public:
 
 private:
     void buildGrayscaleAndDifference(const ImageRef& source, double pointScale);
+    // The grey and inverse canvases of a picture, each point pointScale pixels, at displayScale.
+    static std::pair<DisplayImageRef, DisplayImageRef> grayscaleAndDifference(const ImageRef& source,
+                                                                               double pointScale, double displayScale);
     void flipCurrent(bool vertical);
 
     mutable std::mutex imagesLock_;
     std::string imagepath_;
     std::string loadedImagepath_; // the photo the working images were made from
+    FileStamp loadedStamp_;       // its file as it was read
     DisplayImageRef originImage_, grayscaleImage_, differenceImage_, sketchImage_, currentImage_;
     ImageRef originImgRef_, grayscaleImgRef_, differenceImgRef_, sketchImgRef_, currentImgRef_;
     double imageWHBili_ = 1.0;

@@ -89,26 +89,31 @@ ImageRef createScaledCGImage(const ImageRef& image, float w, float h) {
 }
 
 ImageRef createImageFromPathInSize(const std::string& path, int width, int height, int quarterTurns,
-                                   bool* refused) {
-    if (refused) *refused = false;
+                                   ImageReadStatus* status) {
+    if (status) *status = {};
     if (width <= 0 || height <= 0) return nullptr;
     const int k = ((quarterTurns % 4) + 4) % 4;
     // Before its turn the picture is stretched to the turned size's sides swapped.
     const int w = k % 2 ? height : width, h = k % 2 ? width : height;
-    ImageReadStatus status;
-    const ImageRef picture = readFirstImageCovering(path, w, h, nullptr, nullptr, &status);
-    if (!picture) {
-        // A file that is there and holds a picture that cannot be had; a file gone or holding no
-        // picture at all draws nothing, as everywhere else.
-        if (refused)
-            *refused = status.failure == ImageReadFailure::TooLarge || status.failure == ImageReadFailure::Incomplete;
-        return nullptr;
+    ImageReadStatus read;
+    int fullWidth = 0, fullHeight = 0;
+    const ImageRef picture = readFirstImageCovering(path, w, h, &fullWidth, &fullHeight, &read);
+    ImageRef result;
+    if (picture) {
+        const ImageRef scaled = stretched(picture, w, h);
+        result = k == 0 ? scaled : toNative(createTurnedImage(scaled, k));
+        // No memory for it: the picture is there, it just cannot be made.
+        if (!result) read = {ImageReadFailure::TooLarge, fullWidth, fullHeight};
     }
-    const ImageRef scaled = stretched(picture, w, h);
-    ImageRef result = k == 0 ? scaled : toNative(createTurnedImage(scaled, k));
-    // No memory for it: the picture is there, it just cannot be made.
-    if (!result && refused) *refused = true;
+    if (status) *status = read;
     return result;
+}
+
+ImageRef createImageFromPathForSave(const std::string& path, int width, int height, std::string* failure) {
+    ImageReadStatus status;
+    ImageRef picture = createImageFromPathInSize(path, width, height, 0, &status);
+    if (!picture && failure) *failure = imageReadFailureText(path, status);
+    return picture;
 }
 
 std::unique_ptr<Canvas> createBitmapContext(int width, int height) {

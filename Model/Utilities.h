@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+struct ImageReadStatus;
+
 // The file's first image at full size, or nothing.
 ImageRef createImageFromPath(const std::string& path);
 // The pixels of a display image: its backing, or nothing for one never drawn on or of 0 x 0.
@@ -30,10 +32,13 @@ ImageRef createScaledCGImage(const ImageRef& image, float w, float h);
 // The file's first image turned clockwise by quarterTurns and stretched to exactly width x
 // height (as the resize above stretches), in the Native layout, for a picture rendered at that
 // size: decoded no larger than it needs to be, and stretched before it is turned, so no
-// full-size copy is ever made. Nothing for a file that cannot be read; *refused, when given, is
-// set when the file holds a picture the reader would not decode (too large, damaged).
+// full-size copy is ever made. Nothing for a file that cannot be read; *status, when given, then
+// says why in the reader's terms (a picture there is no memory to make counts as too large).
 ImageRef createImageFromPathInSize(const std::string& path, int width, int height, int quarterTurns = 0,
-                                   bool* refused = nullptr);
+                                   ImageReadStatus* status = nullptr);
+// The same for a picture a save cannot do without: nothing, with *failure naming the file and
+// saying why in the reader's words, when the file cannot give it.
+ImageRef createImageFromPathForSave(const std::string& path, int width, int height, std::string* failure);
 // Row length of createScaledCGImage for a requested width.
 int scaledRowBytes(float w);
 // The export canvas: width x height pixels, zero-filled, at one point per pixel. Reports

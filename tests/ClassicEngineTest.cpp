@@ -572,14 +572,15 @@ TEST(ClassicSave, LeavesCacheAndModelAlone) {
     EXPECT_EQ(rig.model.currentImage(), currentImage);
 }
 
-TEST(ClassicSave, PhotoDeletedAfterLoadingStillGivesThePicture) {
+// A photo deleted after it was opened gives no picture (never one made from an empty photo),
+// and the reason names it.
+TEST(ClassicSave, PhotoDeletedAfterLoadingGivesNoPicture) {
     SaveRig rig;
     rig.load(photoLike(40, 30));
     ASSERT_EQ(std::remove(rig.path.c_str()), 0);
-    const ImageRef out = rig.engine.createSaveSketchImageInWidth(50, 20);
-    ASSERT_TRUE(out);
-    EXPECT_EQ(out->width(), 50);
-    EXPECT_EQ(out->height(), 20);
+    std::string failure;
+    EXPECT_FALSE(rig.engine.createSaveSketchImageInWidth(50, 20, &failure));
+    EXPECT_EQ(failure, "\"" + rig.path + "\" cannot be opened.");
 }
 
 } // namespace

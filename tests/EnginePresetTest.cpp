@@ -161,13 +161,14 @@ TEST_F(EnginePreset, LoadLetsGoOfThePreviousPhotosPicture) {
         window.presetCtrl = &preset.engine;
         photoModel.setImagepath(first);
         window.loadImageSuccess();
-        ASSERT_TRUE(waitUntil([&] { return preset.engine.pictures().presetImgRef != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return preset.engine.pictures().presetImgRef != nullptr && preset.idle(); }));
         for (int i = 0; i < turns; ++i) window.rotation();
         preset.engine.rotationForPresetImage(); // what the rotate clicks' timers do
         ASSERT_EQ(imageWidth(preset.engine.pictures().presetImgRef), turns % 2 ? 30 : 48);
 
         photoModel.setImagepath(second);
         window.loadImageSuccess();
+        ASSERT_TRUE(waitUntil([&] { return !window.isOpeningPhoto(); }));
         const ImageRef shown = photoModel.currentImgRef();
         window.choosePresetModel();
         EXPECT_EQ(photoModel.currentImgRef(), shown) << "a preset picture of the previous photo was shown";

@@ -372,7 +372,7 @@ TEST_F(PresetControlTest, FullSizeTopLayerIsThePreviewBackgroundStretched) {
     EXPECT_GT(saved->pixelAt(38, 250).r, 5);
 }
 
-TEST_F(PresetControlTest, FullSizeRenderTurnsThePhotoAndSurvivesItsDeletion) {
+TEST_F(PresetControlTest, FullSizeRenderTurnsThePhotoAndRefusesItOnceDeleted) {
     // Left half black, right half white; one quarter turn clockwise puts black on top.
     QImage halves(200, 100, QImage::Format_RGB32);
     for (int x = 0; x < 200; ++x)
@@ -386,13 +386,11 @@ TEST_F(PresetControlTest, FullSizeRenderTurnsThePhotoAndSurvivesItsDeletion) {
     EXPECT_TRUE(pixelNear(turned, 50, 50, kBlack));
     EXPECT_TRUE(pixelNear(turned, 50, 150, kWhite));
 
+    // Never a picture made from an empty photo.
     ASSERT_TRUE(QFile::remove(QString::fromStdString(photo)));
-    const ImageRef saved = engine.createPresetSaveImageInWidth(300, 200);
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->width(), 300);
-    EXPECT_EQ(saved->height(), 200);
-    EXPECT_TRUE(pixelNear(saved, 150, 100, kBlack, 0));
-    EXPECT_TRUE(pixelNear(saved, 0, 0, kClear, 0));
+    std::string failure;
+    EXPECT_FALSE(engine.createPresetSaveImageInWidth(300, 200, &failure));
+    EXPECT_EQ(failure, "\"" + photo + "\" cannot be opened.");
 }
 
 TEST_F(PresetControlTest, RendersTakeOneConsistentSetOfArguments) {

@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "support/Files.h"
+#include "support/Flows.h"
 #include "support/Widgets.h"
 
 #include <QApplication>
@@ -97,7 +98,7 @@ struct SaveWindow {
         menu.sketchModel.setImagepath(writeHalvesPhoto(dir, 300, 200).toStdString());
         control.loadImageSuccess();
         // Both effects' first pictures: the classic render, and the preset one half a second on.
-        EXPECT_TRUE(waitUntil([&] { return !u.sketchView->isBusy() && menu.presetCtrl.pictures().presetImgRef; }));
+        EXPECT_TRUE(waitUntil([&] { return !u.sketchView->isBusy() && menu.presetCtrl.pictures().presetImgRef; }, 60000));
     }
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
     // The user picks a format in the pop-up.
@@ -138,7 +139,7 @@ TEST(SaveFlow, ClassicSaveWritesEachFormatAtTheChosenSizeInItsColours) {
             EXPECT_EQ(w.u.tfHeight->text(), "160");
             return w.path("out");
         });
-        EXPECT_TRUE(w.control.saveToDisk());
+        EXPECT_TRUE(saveAndWait(w.control));
         EXPECT_EQ(panel.runs, 1);
         const QString file = QString::fromStdString(w.path("out.")) + c.type;
         QImageReader reader(file);
@@ -176,7 +177,7 @@ TEST(SaveFlow, FractionalScaleProposesTheWorkingSizeAndWritesIt) {
                 if (*typed) w.typeWidth(typed);
                 return w.path("scaled");
             });
-            ASSERT_TRUE(w.control.saveToDisk());
+            ASSERT_TRUE(saveAndWait(w.control));
             EXPECT_EQ(QImage(QString::fromStdString(w.path("scaled.jpg"))).size(), *typed ? QSize(100, 66) : QSize(300, 200));
         }
     }
@@ -235,10 +236,13 @@ TEST(SaveFlow, WrittenFileEndsWithItsFormatsExtension) {
             return w.path(c.typed);
         });
         if (c.closing) {
-            EXPECT_TRUE(w.control.windowShouldClose());
+            QWidget* window = w.menu.mainWindow();
+            EXPECT_FALSE(window->close()) << "the window stays while the file is written";
+            EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, 60000)) << "then it closes";
             EXPECT_EQ(question.shown.size(), 1u); // the close question alone: no failure told
+            window->show();
         } else {
-            EXPECT_TRUE(w.control.saveToDisk());
+            EXPECT_TRUE(saveAndWait(w.control));
             EXPECT_TRUE(question.shown.empty());
         }
         EXPECT_EQ(QImageReader(w.dir.filePath(c.written)).format(), c.content);
@@ -257,7 +261,7 @@ TEST(SaveFlow, PresetEffectRendersThePresetPicture) {
         w.typeWidth("150");
         return w.path("preset");
     });
-    ASSERT_TRUE(w.control.saveToDisk());
+    ASSERT_TRUE(saveAndWait(w.control));
     const QImage saved = QImage(QString::fromStdString(w.path("preset.png"))).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(saved.size(), QSize(150, 100));
     const ImageRef preset = w.menu.presetCtrl.createPresetSaveImageInWidth(150, 100);
@@ -285,7 +289,7 @@ TEST(SaveFlow, TurnedPictureIsSavedTurned) {
         w.chooseFormat(2);
         return w.path("turned");
     });
-    ASSERT_TRUE(w.control.saveToDisk());
+    ASSERT_TRUE(saveAndWait(w.control));
     const QImage saved(QString::fromStdString(w.path("turned.png")));
     ASSERT_EQ(saved.size(), QSize(200, 300));
     // A quarter turn clockwise puts the black left half on top.
@@ -302,7 +306,7 @@ TEST(SaveFlow, NextSaveKeepsFormatAndQualityWithTheSizesReset) {
             w.typeWidth("100");
             return w.path("first");
         });
-        ASSERT_TRUE(w.control.saveToDisk());
+        ASSERT_TRUE(saveAndWait(w.control));
     }
     EXPECT_EQ(QImage(QString::fromStdString(w.path("first.tiff"))).size(), QSize(100, 66));
     {
@@ -320,7 +324,7 @@ TEST(SaveFlow, NextSaveKeepsFormatAndQualityWithTheSizesReset) {
             EXPECT_EQ(w.quality.qualityslide->floatValue(), 1.0f);
             return w.path("best");
         });
-        ASSERT_TRUE(w.control.saveToDisk());
+        ASSERT_TRUE(saveAndWait(w.control));
     }
     {
         AnsweredSavePanels panel([&](SavePanel&) {
@@ -328,7 +332,7 @@ TEST(SaveFlow, NextSaveKeepsFormatAndQualityWithTheSizesReset) {
             EXPECT_EQ(w.quality.nQuality, 0.0f);
             return w.path("least");
         });
-        ASSERT_TRUE(w.control.saveToDisk());
+        ASSERT_TRUE(saveAndWait(w.control));
     }
     EXPECT_LT(QFileInfo(w.dir.filePath("least.jpg")).size(), QFileInfo(w.dir.filePath("best.jpg")).size());
 }
@@ -342,7 +346,7 @@ TEST(SaveFlow, CancelWritesNothing) {
         EXPECT_FALSE(w.u.tipText->isHidden());
         return std::string();
     });
-    EXPECT_FALSE(w.control.saveToDisk());
+    EXPECT_FALSE(saveAndWait(w.control));
     EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"photo.png"});
     EXPECT_FALSE(w.u.sketchView->isBusy());
     EXPECT_EQ(w.u.tfWidth->parentWidget(), w.fieldsHome);
@@ -350,7 +354,7 @@ TEST(SaveFlow, CancelWritesNothing) {
 
     // Without a photo there is nothing to save: no panel.
     MainMenu empty;
-    EXPECT_FALSE(empty.baseToolControl.saveToDisk());
+    EXPECT_FALSE(saveAndWait(empty.baseToolControl));
     EXPECT_EQ(panel.runs, 1);
 }
 
@@ -385,7 +389,7 @@ TEST(SaveFlow, FailedWriteKeepsWhatWasThereAndSaysWhere) {
             w.chooseFormat(2);
             return w.path(c.target);
         });
-        EXPECT_FALSE(w.control.saveToDisk());
+        EXPECT_FALSE(saveAndWait(w.control));
         EXPECT_EQ(fileBytes(w.dir.filePath(c.kept)), precious);
         ASSERT_EQ(alerts.shown.size(), 1u);
         EXPECT_EQ(alerts.shown[0].messageText, "The picture could not be saved.");
@@ -407,45 +411,54 @@ TEST(SaveFlow, SizeWithoutPixelsIsToldNotSaved) {
         EXPECT_EQ(w.u.tfHeight->text(), "0");
         return w.path("tiny");
     });
-    EXPECT_FALSE(w.control.saveToDisk());
+    EXPECT_FALSE(saveAndWait(w.control));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_NE(alerts.shown[0].informativeText.find("1 x 0"), std::string::npos) << alerts.shown[0].informativeText;
     EXPECT_FALSE(QFileInfo::exists(w.dir.filePath("tiny.jpg")));
 }
 
-// A photo replaced on disk by one too large to decode: the save says the picture could not be
-// made and writes nothing, not even a blank picture.
+// A photo replaced on disk by one too large to decode: the save names the photo and says why,
+// and writes nothing, not even a blank picture.
 TEST(SaveFlow, PhotoTooLargeToReadIsToldNotSaved) {
     SaveWindow w;
-    ASSERT_TRUE(writePngHeader(w.menu.sketchModel.imagepath(), 20000, 14000));
+    const std::string photo = w.menu.sketchModel.imagepath();
+    ASSERT_TRUE(writePngHeader(photo, 20000, 14000));
     for (const bool classic : {true, false}) {
         if (!classic) w.control.choosePresetModel();
         AnsweredAlerts alerts;
         AnsweredSavePanels panel([&](SavePanel&) { return w.path("large"); });
-        EXPECT_FALSE(w.control.saveToDisk());
+        EXPECT_FALSE(saveAndWait(w.control));
         ASSERT_EQ(alerts.shown.size(), 1u);
         EXPECT_EQ(alerts.shown[0].messageText, "The picture could not be saved.");
-        EXPECT_NE(alerts.shown[0].informativeText.find("could not be made"), std::string::npos)
-            << alerts.shown[0].informativeText;
+        EXPECT_EQ(alerts.shown[0].informativeText,
+                  "The picture in \"" + photo + "\" is too large (20000 \u00D7 14000 pixels).");
         EXPECT_FALSE(QFileInfo::exists(w.dir.filePath("large.jpg")));
     }
 }
 
+// "Save" in the close question keeps the window while the file is written and quits once it
+// is; a save cancelled, or one that failed, keeps the window open.
 TEST(SaveFlow, ClosingWithSaveQuitsOnlyAfterTheFileIsWritten) {
     SaveWindow w;
-    AnsweredAlerts question(kAlertDefaultReturn);
+    QWidget* window = w.menu.mainWindow();
+    AnsweredAlerts alerts(kAlertDefaultReturn);
     {
         AnsweredSavePanels panel([](SavePanel&) { return std::string(); });
-        EXPECT_FALSE(w.menu.mainWindow()->close()) << "a cancelled save keeps the window open";
-        EXPECT_TRUE(w.menu.mainWindow()->isVisible());
+        EXPECT_FALSE(window->close()) << "a cancelled save keeps the window open";
+        EXPECT_TRUE(window->isVisible());
     }
     {
         AnsweredSavePanels panel([&](SavePanel&) { return w.path("folder/none"); });
-        EXPECT_FALSE(w.control.windowShouldClose()) << "a failed save keeps the window open";
+        EXPECT_FALSE(window->close());
+        EXPECT_TRUE(waitUntil([&] { return !w.control.isSaving(); }, 60000));
+        EXPECT_TRUE(window->isVisible()) << "a failed save keeps the window open";
+        EXPECT_EQ(alerts.shown.back().messageText, "The picture could not be saved.");
     }
     {
         AnsweredSavePanels panel([&](SavePanel&) { return w.path("closing"); });
-        EXPECT_TRUE(w.control.windowShouldClose());
+        EXPECT_FALSE(window->close()) << "the window stays while the file is written";
+        EXPECT_TRUE(w.control.isSaving());
+        EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, 60000));
         EXPECT_TRUE(QFileInfo::exists(w.dir.filePath("closing.jpg")));
     }
 }
@@ -469,7 +482,8 @@ TEST(SaveFlow, SaveDuringARenderWaitsForThePassThenRenders) {
         erosion.unlock();
         return w.path("during");
     });
-    EXPECT_TRUE(w.control.windowShouldClose());
+    EXPECT_FALSE(w.control.windowShouldClose()) << "the window stays while the file is written";
+    EXPECT_TRUE(waitUntil([&] { return !w.menu.mainWindow()->isVisible(); }, 60000));
     EXPECT_EQ(QImage(QString::fromStdString(w.path("during.jpg"))).size(), QSize(300, 200));
     EXPECT_TRUE(waitUntil([&] { return !engine.workerIsRunning(); }));
 }

@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(SaveLargePhoto, PanoramaSave,
                                            PanoramaCase{Effect::Classic, "png", 0}, PanoramaCase{Effect::Preset, "jpg", 0},
                                            PanoramaCase{Effect::Preset, "jpg", 1}, PanoramaCase{Effect::Preset, "png", 3}));
 
-// The photo file replaced, after it was opened, by one the reader will not decode: no picture,
-// in either effect; a deleted one still gives the picture of an empty photo.
+// The photo file replaced, after it was opened, by one the reader will not decode, or deleted:
+// no picture, in either effect.
 TEST(SaveLargePhoto, UndecodablePhotoGivesNoPicture) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("photo.png").toStdString();
@@ -107,7 +107,7 @@ TEST(SaveLargePhoto, UndecodablePhotoGivesNoPicture) {
     ASSERT_TRUE(writePngHeader(path, 20000, 14000)); // beyond what the reader decodes
     for (Effect effect : {Effect::Classic, Effect::Preset}) EXPECT_FALSE(e.save(effect, 40, 30));
     ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
-    for (Effect effect : {Effect::Classic, Effect::Preset}) EXPECT_TRUE(e.save(effect, 40, 30));
+    for (Effect effect : {Effect::Classic, Effect::Preset}) EXPECT_FALSE(e.save(effect, 40, 30));
 }
 
 } // namespace

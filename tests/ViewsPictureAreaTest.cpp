@@ -236,7 +236,9 @@ TEST(ViewsPictureArea, DropRules) {
         // A dropped path that holds no photo is told, never shown in a box that would wait.
         const AnsweredAlerts alerts;
         EXPECT_EQ(takeDroppedPhoto(c.busy, data.get(), &ctrl), c.taken);
-        // A photo dropped is loaded; these name no file, so the load is told to have failed.
+        // A photo dropped is loaded; these name no file, so the load is told to have failed
+        // once the file has been looked at.
+        EXPECT_TRUE(waitUntil([&] { return !ctrl.isOpeningPhoto(); }));
         if (c.taken) {
             EXPECT_TRUE(alerts.toldAbout(c.files.front()));
         } else {
@@ -258,6 +260,7 @@ TEST(ViewsPictureArea, BothViewsTakeADropAndRefuseItWhileBusy) {
                 dropOn(target, fileDrag({"/nowhere/Photo.JPG"}).get(), {1, 1}, Qt::CopyAction | Qt::MoveAction);
             EXPECT_EQ(answer.entered, !busy);
             EXPECT_EQ(answer.dropped, !busy);
+            EXPECT_TRUE(waitUntil([&] { return !area.ctrl.isOpeningPhoto(); }));
             // Taken, the drop is loaded: nothing is there, which is told.
             EXPECT_EQ(alerts.toldAbout("/nowhere/Photo.JPG"), !busy);
             EXPECT_EQ(area.model.imagepath(), "");

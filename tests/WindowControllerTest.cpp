@@ -15,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "support/Files.h"
+#include "support/Flows.h"
 #include "support/MainWindow.h"
 #include "support/Widgets.h"
 
@@ -107,6 +108,7 @@ TEST(WindowController, LoadingAPhotoShowsItFittedWithTheClassicPanel) {
     OpenPanelAnswer panel({path.toStdString()}, w.u.progress);
     SaveQuestions questions(kAlertOtherReturn);
     w.menu.baseToolControl.loadImage();
+    ASSERT_TRUE(photoSettled(w.menu.baseToolControl));
 
     EXPECT_EQ(questions.asked(), 0) << "no unsaved changes, no question";
     EXPECT_TRUE(panel.spinnerShownWhileOpen);
@@ -166,6 +168,7 @@ TEST(WindowController, FileWithoutAPictureIsToldAndLeavesTheAreaReadyForAnotherP
         AnsweredAlerts alerts;
         OpenPanelAnswer panel({junk.toStdString()});
         w.menu.baseToolControl.loadImage();
+        ASSERT_TRUE(photoSettled(w.menu.baseToolControl));
         told = alerts.shown;
     }
     ASSERT_EQ(told.size(), 1u);
@@ -182,6 +185,7 @@ TEST(WindowController, FileWithoutAPictureIsToldAndLeavesTheAreaReadyForAnotherP
     const DropAnswer dropped = dropOn(w.u.scrollDocView, fileDrag({photo.toStdString()}).get());
     EXPECT_TRUE(dropped.entered);
     EXPECT_TRUE(dropped.dropped);
+    ASSERT_TRUE(photoSettled(w.menu.baseToolControl));
     EXPECT_EQ(imageWidth(w.menu.sketchModel.currentImgRef()), 40);
 }
 
@@ -205,7 +209,8 @@ TEST(WindowController, ScriptedScreenshotEndsTheRunWithoutTheCloseQuestion) {
     const int status = QApplication::exec();
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(questions.shown.empty());
-    EXPECT_TRUE(w.menu.sketchModel.originImgRef()) << "the photo was dropped first";
+    // Dropped before the picture was taken: read by then, or still being read.
+    EXPECT_TRUE(w.menu.sketchModel.originImgRef() || w.menu.baseToolControl.isOpeningPhoto());
     EXPECT_FALSE(QImage(shot).isNull());
 }
 
@@ -240,6 +245,7 @@ TEST(WindowController, ClosingAsksOnlyWithAPhoto) {
         SaveQuestions questions(answer);
         // "Save" with no current picture writes nothing, so the window stays open.
         EXPECT_EQ(w.menu.baseToolControl.windowShouldClose(), closes);
+        EXPECT_FALSE(w.menu.baseToolControl.isSaving());
         EXPECT_EQ(questions.asked(), 1);
     }
 }

@@ -36,7 +36,8 @@ TEST(WindowQuit, InterfaceGoesWhileEachEngineRenders) {
         // made before the photo comes.
         ASSERT_TRUE(detachedThreadsDone());
         menu->sketchModel.setImagepath(photo);
-        menu->baseToolControl.loadImageSuccess(); // the classic worker starts
+        menu->baseToolControl.loadImageSuccess(); // read, then the classic worker starts
+        ASSERT_TRUE(waitUntil([&] { return !menu->baseToolControl.isOpeningPhoto(); }, 60000));
         if (preset) {
             ASSERT_TRUE(waitUntil([&] { return !u.sketchView->isBusy() && !menu->presetCtrl.workerIsRunning(); }, 60000));
             menu->baseToolControl.choosePresetModel();

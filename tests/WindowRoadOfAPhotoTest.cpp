@@ -18,6 +18,7 @@
 #include "PictureFileFixtures.h"
 #include "TestSupport.h"
 #include "support/Files.h"
+#include "support/Flows.h"
 #include "support/MainWindow.h"
 #include "support/Widgets.h"
 
@@ -86,7 +87,8 @@ TEST(WindowRoadOfAPhoto, DropRenderSwitchTurnFlipZoomAndClose) {
     Window w;
     w.drop(writeLandscape(dir));
 
-    // Loading shows the photo at once and starts the classic worker, with the controls off.
+    // Loading reads the photo, then shows it and starts the classic worker, with the controls off.
+    ASSERT_TRUE(photoSettled(w.menu.baseToolControl));
     ASSERT_TRUE(w.menu.sketchModel.originImgRef());
     EXPECT_FALSE(w.u.settingView->isHidden());
     EXPECT_TRUE(w.u.settingView->isClassicModel());
@@ -213,6 +215,8 @@ TEST(WindowRoadOfAPhoto, APhotoThatCannotBeReadIsToldAndTheOpenOneStays) {
             const AnsweredOpenPanels panel({c.path.toStdString()});
             w.menu.baseToolControl.loadImage();
         }
+        // Told once the photo has been read.
+        ASSERT_TRUE(photoSettled(w.menu.baseToolControl));
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].messageText, "The photo could not be opened.");
         EXPECT_EQ(told[0].informativeText, "\"" + c.path.toStdString() + "\" " + c.reason);
@@ -243,7 +247,7 @@ TEST(WindowRoadOfAPhoto, APhotoThatCannotBeReadIsToldAndTheOpenOneStays) {
     const QString out = dir.filePath("saved");
     {
         const AnsweredSavePanels panel([&](SavePanel&) { return out.toStdString(); });
-        EXPECT_TRUE(w.menu.baseToolControl.saveToDisk());
+        EXPECT_TRUE(saveAndWait(w.menu.baseToolControl));
     }
     EXPECT_TRUE(told.empty()) << told.front().informativeText;
     EXPECT_EQ(QImage(out + ".jpg").size(), QSize(480, 640));

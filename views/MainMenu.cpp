@@ -50,8 +50,10 @@ MainMenu::MainMenu() : window_(std::make_unique<QMainWindow>()), ui_(std::make_u
 }
 
 MainMenu::~MainMenu() {
-    // No thread may reach a view once the first one goes: the engines' workers end first, and
-    // what they posted on their way out finds nobody.
+    // No thread may reach a view once the first one goes: a save being written ends first (it
+    // uses the engines), then the photos being read and the engines' workers, and what they
+    // posted on their way out finds nobody.
+    baseToolControl.stop();
     effectCtl.stopThread();
     presetCtrl.stopThread();
     // Then the window: its views hold outlets to the objects below.
@@ -112,7 +114,9 @@ void MainMenu::connectOutlets() {
     baseToolControl.IMEffectCtrl = &effectCtl;
     baseToolControl.presetCtrl = &presetCtrl;
     baseToolControl.setWindow(window_.get());
-
+    baseToolControl.menuCtl = &menuController;
+    // A save switches off the controls the engines' renders switch off.
+    baseToolControl.shareBusyState(engineBusyState);
 
     menuController.loadItem = u.actionOpen;
     menuController.saveItem = u.actionSave;

@@ -90,7 +90,7 @@ void ScrollDocumentView::mouseDown(int clickCount) {
 }
 
 bool ScrollDocumentView::isBusy() const {
-    return sketchView && sketchView->isBusy();
+    return sketchView && sketchView->refusesPhotos();
 }
 
 bool ScrollDocumentView::event(QEvent* e) {

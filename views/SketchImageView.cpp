@@ -70,6 +70,10 @@ bool SketchImageView::isBusy() const {
     return progress_ && !progress_->isHidden();
 }
 
+bool SketchImageView::refusesPhotos() const {
+    return isBusy() && !(basetCtrl && basetCtrl->acceptsPhotoWhileBusy());
+}
+
 void SketchImageView::setImageView() {
     const SketchImageModel* model = basetCtrl ? basetCtrl->sketchModel() : nullptr;
     setImage(model ? model->currentImage() : nullptr);
@@ -86,7 +90,7 @@ void SketchImageView::setImage(const DisplayImageRef& image) {
 }
 
 void SketchImageView::mouseDown(int clickCount) {
-    if (isBusy()) return;
+    if (refusesPhotos()) return;
     if (clickCount == 2 && basetCtrl) basetCtrl->loadImage();
 }
 
@@ -111,11 +115,11 @@ void SketchImageView::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void SketchImageView::dragEnterEvent(QDragEnterEvent* e) {
-    dragEnter(e, isBusy());
+    dragEnter(e, refusesPhotos());
 }
 
 void SketchImageView::dropEvent(QDropEvent* e) {
-    drop(e, isBusy(), basetCtrl);
+    drop(e, refusesPhotos(), basetCtrl);
 }
 
 namespace {

@@ -4,7 +4,8 @@
 // content area when it is smaller, fits the picture's aspect ratio into a rectangle, carries the
 // busy spinner, opens a photo on a double click and takes one dropped photo file.
 //
-// The system is busy while the spinner is shown: drops and double clicks are refused then.
+// The system is busy while the spinner is shown: drops and double clicks are refused then,
+// except while it turns only for a photo being read.
 
 #include "Control/ViewOutlets.h"
 #include "platform/display/DisplayImage.h"
@@ -47,6 +48,9 @@ public:
     void setStartProgress() override;
     void setStopProgress() override;
     bool isBusy() const;
+    // Whether drops and double clicks are refused now: while busy, unless the spinner turns
+    // only for a photo being read, which another photo may replace.
+    bool refusesPhotos() const;
 
     // Shows the model's current picture / the unprocessed photo when one is loaded.
     void setImageView() override;

@@ -174,10 +174,12 @@ void BM_WindowSliderMoveShown(benchmark::State& state, bool classic) {
     BenchWindow w;
     if (!openWindow(state, w, photo)) return;
     if (!classic) {
-        // The preset's first picture, made half a second after the load, then the switch.
-        bench::runEventsUntil([&] { return w.menu.presetCtrl.pictures().presetImgRef != nullptr; });
+        // The preset's first picture, made by its worker half a second after the load; the
+        // switch is taken once the controls are back.
+        bench::runEventsUntil([&] { return w.menu.presetCtrl.pictures().presetImgRef != nullptr && w.idle(); });
         w.u.presetBtn->click();
-        if (!w.waitIdle()) return state.SkipWithError("the preset effect did not settle");
+        if (!w.waitIdle() || w.u.settingView->isClassicModel())
+            return state.SkipWithError("the preset effect did not settle");
     }
     FloatSlider* slider = classic ? w.u.brightnessSlide : w.u.alphaSlide;
     const int from = slider->value();

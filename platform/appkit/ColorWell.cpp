@@ -25,11 +25,7 @@ ColorPanel& ColorPanel::shared() {
     return *instance();
 }
 
-ColorPanel::ColorPanel(QObject* parent) : QObject(parent) {
-    delivery_.setSingleShot(true);
-    delivery_.setInterval(0);
-    connect(&delivery_, &QTimer::timeout, this, &ColorPanel::deliverPick);
-}
+ColorPanel::ColorPanel(QObject* parent) : QObject(parent) {}
 
 ColorPanel::~ColorPanel() {
     delete dialog_;
@@ -49,7 +45,7 @@ QColorDialog* ColorPanel::dialog() {
 }
 
 void ColorPanel::setColor(const ColorRef& c) {
-    delivery_.stop(); // a pick not yet delivered is overtaken
+    pickPending_ = false; // a pick not yet delivered is overtaken
     color_ = c ? c : Color::rgba(0, 0, 0, 0);
     settingColor_ = true;
     dialog()->setCurrentColor(toQColor(color_));
@@ -80,10 +76,16 @@ void ColorPanel::userPicked(const QColor& q) {
     if (settingColor_) return;
     // One pick can report twice (colour, then alpha): deliver the last report once.
     pending_ = q.toRgb();
-    delivery_.start();
+    if (pickPending_) return; // the delivery on its way takes this report
+    pickPending_ = true;
+    // Posted rather than timed: it comes before the panel's own repaint, so the picture starts
+    // to change at once.
+    QMetaObject::invokeMethod(this, &ColorPanel::deliverPick, Qt::QueuedConnection);
 }
 
 void ColorPanel::deliverPick() {
+    if (!pickPending_) return; // overtaken, or taken by an earlier delivery
+    pickPending_ = false;
     const QRgba64 c = pending_.rgba64();
     color_ = Color::rgba(c.red() / 65535.0, c.green() / 65535.0, c.blue() / 65535.0,
                            c.alpha() / 65535.0);

@@ -10,7 +10,6 @@
 #include <QAbstractButton>
 #include <QColorDialog>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
 
@@ -49,7 +48,7 @@ private:
     QPointer<ColorWell> active_;
     bool settingColor_ = false;
     QColor pending_;
-    QTimer delivery_;
+    bool pickPending_ = false; // a delivery of pending_ is posted
 };
 
 class ColorWell : public QAbstractButton {

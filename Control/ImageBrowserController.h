@@ -89,9 +89,6 @@ public:
         didUpdateDatasource();
     }
 
-    // Stages one item for the next update. Any thread.
-    void addAnImageWithPath(const std::string& path) { _importedImages->addAnImageWithPath(path); }
-
     // Adds what the user chose, on a new loader thread: a folder's pictures one level deep, any
     // other path as one item when it is a picture; then updates on the main thread and names
     // what was left out.
@@ -135,6 +132,12 @@ public:
         if (hasFileNames(data)) list(fileNames(data), Addition::Dropped);
         return true;
     }
+
+    // ---- Offered, not used by the window -----------------------------------------------------
+    // The listings and drops stage their items themselves.
+
+    // Stages one item for the next update. Any thread.
+    void addAnImageWithPath(const std::string& path) { _importedImages->addAnImageWithPath(path); }
 
 protected:
     // resourceFolder is appended to the resource path; skipsFirstEntry leaves out the built-in

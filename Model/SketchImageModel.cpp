@@ -72,11 +72,6 @@ void SketchImageModel::updateDifferenceImage(const DisplayImageRef& image) {
     differenceImgRef_ = createCGImageFromNSImage(image);
 }
 
-void SketchImageModel::updateSketchImage(const DisplayImageRef& image) {
-    std::lock_guard<std::mutex> lock(imagesLock_);
-    sketchImgRef_ = createCGImageFromNSImage(image);
-}
-
 void SketchImageModel::updateImageBili() {
     std::lock_guard<std::mutex> lock(imagesLock_);
     const float w = float(imageWidth(currentImgRef_));
@@ -162,17 +157,6 @@ void SketchImageModel::keepOpenPhoto() {
     imagepath_ = loadedImagepath_;
 }
 
-bool SketchImageModel::initAllImages(ImageReadStatus* why) {
-    // Everything is read and fitted before anything of the open photo is let go.
-    const std::shared_ptr<const ReadPhoto> photo = readPhoto(imagepath(), screenScaleFactor(), why);
-    if (!photo) {
-        keepOpenPhoto();
-        return false;
-    }
-    openPhoto(*photo);
-    return true;
-}
-
 ImageRef SketchImageModel::createPhotoInSize(int width, int height, std::string* failure) const {
     std::string path;
     std::optional<FileStamp> opened; // none for a path set by hand, that no load read
@@ -198,28 +182,8 @@ ImageRef SketchImageModel::createPhotoInSize(int width, int height, std::string*
     return photo;
 }
 
-void SketchImageModel::makeOriginImage() {
-    const ImageRef photo = createImageFromPath(imagepath());
-    const DisplayImageRef disp = createNSImageFromCGImage(photo, scale());
-    updateOriginImage(disp);
-    updateCurrentImage(disp);
-}
-
-void SketchImageModel::makeGrayscaleImage() {
-    buildGrayscaleAndDifference(createImageFromPath(imagepath()), 1.0);
-}
-
-void SketchImageModel::makeDifferenceImage() {
-    const ImageRef grey = grayscaleImgRef();
-    updateDifferenceImage(drawDifferenceImage(canvasLike(grey, 1.0, scale()), grey));
-}
-
 DisplayImageRef SketchImageModel::rotationImageFromCGImage(const ImageRef& image, double angle) const {
     return createTurnedDisplayImage(image, angle, scale());
-}
-
-ImageRef SketchImageModel::doImage(const ImageRef& image, int rotation) const {
-    return createTurnedImage(image, rotation);
 }
 
 void SketchImageModel::rotationImage() {
@@ -237,3 +201,41 @@ void SketchImageModel::flipCurrent(bool vertical) {
 void SketchImageModel::flipVerticalImage() { flipCurrent(true); }
 
 void SketchImageModel::flipHorizonImage() { flipCurrent(false); }
+
+// ---- Offered, not used by the window -------------------------------------------------------
+
+bool SketchImageModel::initAllImages(ImageReadStatus* why) {
+    // Everything is read and fitted before anything of the open photo is let go.
+    const std::shared_ptr<const ReadPhoto> photo = readPhoto(imagepath(), screenScaleFactor(), why);
+    if (!photo) {
+        keepOpenPhoto();
+        return false;
+    }
+    openPhoto(*photo);
+    return true;
+}
+
+void SketchImageModel::updateSketchImage(const DisplayImageRef& image) {
+    std::lock_guard<std::mutex> lock(imagesLock_);
+    sketchImgRef_ = createCGImageFromNSImage(image);
+}
+
+void SketchImageModel::makeOriginImage() {
+    const ImageRef photo = createImageFromPath(imagepath());
+    const DisplayImageRef disp = createNSImageFromCGImage(photo, scale());
+    updateOriginImage(disp);
+    updateCurrentImage(disp);
+}
+
+void SketchImageModel::makeGrayscaleImage() {
+    buildGrayscaleAndDifference(createImageFromPath(imagepath()), 1.0);
+}
+
+void SketchImageModel::makeDifferenceImage() {
+    const ImageRef grey = grayscaleImgRef();
+    updateDifferenceImage(drawDifferenceImage(canvasLike(grey, 1.0, scale()), grey));
+}
+
+ImageRef SketchImageModel::doImage(const ImageRef& image, int rotation) const {
+    return createTurnedImage(image, rotation);
+}

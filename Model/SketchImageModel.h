@@ -71,16 +71,10 @@ public:
     int rotationTimes() const;
     void setRotationTimes(int times);
 
-    // Reads the photo at imagepath, fits it into 1500 x 1500 pixels and makes the origin,
-    // current, grayscale and difference images. A photo that gives no working picture changes
-    // nothing: imagepath goes back to the photo whose images the model holds, and everything
-    // made from that photo stays. Answers whether the new photo was taken; why, when it was
-    // not, tells the reader's reason (a failure of None: read, but too thin to fit into the
-    // box as a picture of at least one pixel a side; its size is given).
-    bool initAllImages(ImageReadStatus* why = nullptr);
-    // initAllImages in its two halves. readPhoto reads the file at path and makes everything
-    // the model will hold, touching no model: nothing when the file gives no working picture,
-    // *why saying why. openPhoto then replaces the model's photo with it, on the main thread.
+    // A load in two halves, so that the read runs off the main thread. readPhoto reads the file
+    // at path and makes everything the model will hold, touching no model: nothing when the
+    // file gives no working picture, *why saying why. openPhoto then replaces the model's photo
+    // with it, on the main thread. (initAllImages, below, does both at once.)
     static std::shared_ptr<const ReadPhoto> readPhoto(const std::string& path, double scale,
                                                       ImageReadStatus* why = nullptr);
     void openPhoto(const ReadPhoto& photo);
@@ -98,21 +92,36 @@ public:
     void updateCurrentImage(const DisplayImageRef& image);
     void updateGrayscaleImage(const DisplayImageRef& image);
     void updateDifferenceImage(const DisplayImageRef& image);
-    void updateSketchImage(const DisplayImageRef& image);
     void updateImageBili();
     // The size fitted into the box, never enlarged.
     Size updateSize(Size box, Size other) const;
 
-    void makeOriginImage();
-    void makeGrayscaleImage();
-    void makeDifferenceImage();
-
     // Quarter turns and flips.
     DisplayImageRef rotationImageFromCGImage(const ImageRef& image, double angle) const;
-    ImageRef doImage(const ImageRef& image, int rotation) const;
     void rotationImage();
     void flipVerticalImage();
     void flipHorizonImage();
+
+    // ---- Offered, not used by the window ---------------------------------------------------
+    // Operations of the model the application never calls (it loads with readPhoto and
+    // openPhoto); they stay complete for whoever needs them, the tests among them.
+
+    // Reads the photo at imagepath, fits it into 1500 x 1500 pixels and makes the origin,
+    // current, grayscale and difference images: readPhoto and openPhoto in one call, on the
+    // calling thread. A photo that gives no working picture changes nothing: imagepath goes
+    // back to the photo whose images the model holds, and everything made from that photo
+    // stays. Answers whether the new photo was taken; why, when it was not, tells the reader's
+    // reason (a failure of None: read, but too thin to fit into the box as a picture of at
+    // least one pixel a side; its size is given).
+    bool initAllImages(ImageReadStatus* why = nullptr);
+    void updateSketchImage(const DisplayImageRef& image);
+    // The photo at imagepath at full size as the origin and current images; the grey and
+    // inverse images from it at one pixel a point; the inverse again from the grey image.
+    void makeOriginImage();
+    void makeGrayscaleImage();
+    void makeDifferenceImage();
+    // The save-path quarter turns.
+    ImageRef doImage(const ImageRef& image, int rotation) const;
 
 private:
     void buildGrayscaleAndDifference(const ImageRef& source, double pointScale);

@@ -32,27 +32,6 @@ DisplayImageRef createNSImageFromCGImageInScale(const ImageRef& image, double sc
     return drawnDisplayImage(image, DisplayImage::createForPixels(image->width(), image->height(), scale));
 }
 
-DisplayImageRef createNSImageFromCGImage(const ImageRef& image, double scale) {
-    if (!image) return DisplayImage::create();
-    return drawnDisplayImage(image, DisplayImage::create({double(image->width()), double(image->height())}, scale));
-}
-
-// Redraws the picture into a bitmap of the given layout and row length, the picture stretched
-// over (0, 0, drawWidth, drawHeight) pixels, y up.
-static ImageRef redraw(const ImageRef& image, int width, int height, double drawWidth, double drawHeight,
-                       PixelLayout layout, int bytesPerRow) {
-    Canvas canvas(width, height);
-    if (!canvas.isValid()) return nullptr;
-    canvas.drawImage(image, {0, 0, drawWidth, drawHeight});
-    return convertImage(canvas.takeImage(), layout, bytesPerRow);
-}
-
-ImageRef createARGBImageFromCGImage(const ImageRef& image) {
-    if (!image) return nullptr;
-    return redraw(image, image->width(), image->height(), image->width(), image->height(),
-                  PixelLayout::WorkingARGB, 0);
-}
-
 int scaledRowBytes(float w) {
     const int32_t fourW = int32_t(4.0f * w);
     return (fourW + 3) & ~3;
@@ -133,6 +112,70 @@ ImageRef createExportImage(const Canvas& context) {
     return convertImage(context.makeImage(), PixelLayout::ExportRGBA);
 }
 
+DisplayImageRef createTurnedDisplayImage(const ImageRef& image, double angle, double scale) {
+    auto disp = DisplayImage::createForPixels(imageHeight(image), imageWidth(image), scale);
+    const double w = disp->size().height, h = disp->size().width;
+    FocusScope focus(*disp);
+    if (!focus) return disp;
+    focus->translate(0, w);
+    focus->rotate(angle * -M_PI / 180.0);
+    focus->drawImage(image, {0, 0, w, h});
+    return disp;
+}
+
+ImageRef createTurnedImage(const ImageRef& image, int quarterTurns) {
+    if (!image) return nullptr;
+    const int k = ((quarterTurns % 4) + 4) % 4;
+    const double w = image->width(), h = image->height();
+    const bool swapped = k == 1 || k == 3;
+    Canvas canvas(swapped ? image->height() : image->width(), swapped ? image->width() : image->height());
+    if (!canvas.isValid()) return nullptr;
+    // Translate, then rotate: k = 1 by (0, w) and 3 pi / 2, k = 2 by (w, h) and pi,
+    // k = 3 by (h, 0) and pi / 2.
+    const double tx[4] = {0, 0, w, h}, ty[4] = {0, w, h, 0};
+    const double angle[4] = {0, 3 * M_PI / 2, M_PI, M_PI / 2};
+    canvas.translate(tx[k], ty[k]);
+    canvas.rotate(angle[k]);
+    canvas.drawImage(image, {0, 0, w, h});
+    return convertImage(canvas.takeImage(), PixelLayout::WorkingARGB);
+}
+
+DisplayImageRef createMirroredDisplayImage(const ImageRef& image, bool vertical, double scale) {
+    auto disp = DisplayImage::createForPixels(imageWidth(image), imageHeight(image), scale);
+    const double w = disp->size().width, h = disp->size().height;
+    FocusScope focus(*disp);
+    if (!focus) return disp;
+    if (vertical)
+        focus->concat(1, 0, 0, -1, 0, h);
+    else
+        focus->concat(-1, 0, 0, 1, w, 0);
+    focus->drawImage(image, {0, 0, w, h});
+    return disp;
+}
+
+// ---- Offered, not used by the window -------------------------------------------------------
+
+DisplayImageRef createNSImageFromCGImage(const ImageRef& image, double scale) {
+    if (!image) return DisplayImage::create();
+    return drawnDisplayImage(image, DisplayImage::create({double(image->width()), double(image->height())}, scale));
+}
+
+// Redraws the picture into a bitmap of the given layout and row length, the picture stretched
+// over (0, 0, drawWidth, drawHeight) pixels, y up.
+static ImageRef redraw(const ImageRef& image, int width, int height, double drawWidth, double drawHeight,
+                       PixelLayout layout, int bytesPerRow) {
+    Canvas canvas(width, height);
+    if (!canvas.isValid()) return nullptr;
+    canvas.drawImage(image, {0, 0, drawWidth, drawHeight});
+    return convertImage(canvas.takeImage(), layout, bytesPerRow);
+}
+
+ImageRef createARGBImageFromCGImage(const ImageRef& image) {
+    if (!image) return nullptr;
+    return redraw(image, image->width(), image->height(), image->width(), image->height(),
+                  PixelLayout::WorkingARGB, 0);
+}
+
 ImageRef createImageFromBundle(const std::string& name) {
     return createImageFromPath(resourcePath() + "/" + name);
 }
@@ -174,45 +217,4 @@ ImageRef createThumbnailFromNSImage(const DisplayImageRef& image, float factor) 
     Canvas canvas(w, h);
     canvas.drawImage(pixels, {0, 0, double(w), double(h)});
     return canvas.takeImage();
-}
-
-DisplayImageRef createTurnedDisplayImage(const ImageRef& image, double angle, double scale) {
-    auto disp = DisplayImage::createForPixels(imageHeight(image), imageWidth(image), scale);
-    const double w = disp->size().height, h = disp->size().width;
-    FocusScope focus(*disp);
-    if (!focus) return disp;
-    focus->translate(0, w);
-    focus->rotate(angle * -M_PI / 180.0);
-    focus->drawImage(image, {0, 0, w, h});
-    return disp;
-}
-
-ImageRef createTurnedImage(const ImageRef& image, int quarterTurns) {
-    if (!image) return nullptr;
-    const int k = ((quarterTurns % 4) + 4) % 4;
-    const double w = image->width(), h = image->height();
-    const bool swapped = k == 1 || k == 3;
-    Canvas canvas(swapped ? image->height() : image->width(), swapped ? image->width() : image->height());
-    if (!canvas.isValid()) return nullptr;
-    // Translate, then rotate: k = 1 by (0, w) and 3 pi / 2, k = 2 by (w, h) and pi,
-    // k = 3 by (h, 0) and pi / 2.
-    const double tx[4] = {0, 0, w, h}, ty[4] = {0, w, h, 0};
-    const double angle[4] = {0, 3 * M_PI / 2, M_PI, M_PI / 2};
-    canvas.translate(tx[k], ty[k]);
-    canvas.rotate(angle[k]);
-    canvas.drawImage(image, {0, 0, w, h});
-    return convertImage(canvas.takeImage(), PixelLayout::WorkingARGB);
-}
-
-DisplayImageRef createMirroredDisplayImage(const ImageRef& image, bool vertical, double scale) {
-    auto disp = DisplayImage::createForPixels(imageWidth(image), imageHeight(image), scale);
-    const double w = disp->size().width, h = disp->size().height;
-    FocusScope focus(*disp);
-    if (!focus) return disp;
-    if (vertical)
-        focus->concat(1, 0, 0, -1, 0, h);
-    else
-        focus->concat(-1, 0, 0, 1, w, 0);
-    focus->drawImage(image, {0, 0, w, h});
-    return disp;
 }

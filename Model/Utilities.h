@@ -24,8 +24,6 @@ ImageRef createCGImageFromNSImage(const DisplayImageRef& image);
 // fraction at 1.25 or 1.5). An absent picture gives a 0 x 0 display image; s that is not a
 // positive number counts as 1.
 DisplayImageRef createNSImageFromCGImageInScale(const ImageRef& image, double scale);
-// A copy in the working layout with rows of exactly 4 x width bytes, or nothing.
-ImageRef createARGBImageFromCGImage(const ImageRef& image);
 // The picture stretched to w x h (possibly fractional) in the working layout, floor(w) x
 // floor(h) pixels with the resize's row length; nothing for a side that truncates to 0.
 ImageRef createScaledCGImage(const ImageRef& image, float w, float h);
@@ -48,20 +46,6 @@ std::unique_ptr<Canvas> createBitmapContext(int width, int height);
 // What an export canvas holds, in the export layout (R, G, B, A premultiplied).
 ImageRef createExportImage(const Canvas& context);
 
-// The resource file's first image, or nothing.
-ImageRef createImageFromBundle(const std::string& name);
-// Write a PNG / a JPEG at quality 0.8; report a failure on standard error. Answer 1.
-int saveImagepng(const ImageRef& image, const std::string& path);
-int saveImagejpg(const ImageRef& image, const std::string& path);
-// A display image of W x H points (one point per pixel) at scale s with the picture drawn over
-// it, backed by W*s x H*s pixels.
-DisplayImageRef createNSImageFromCGImage(const ImageRef& image, double scale);
-// An 8-bit grey copy (rows padded to 16 bytes), or nothing.
-ImageRef createGrayImageFromCGImage(const ImageRef& image);
-ImageRef createImageFromPathUncached(const std::string& path);
-// A copy whose longer side is factor x the display image's point width, or nothing.
-ImageRef createThumbnailFromNSImage(const DisplayImageRef& image, float factor);
-
 // The quarter turns shared by the model and the engines.
 // Preview turn: the picture turned by `angle` degrees (90 is a quarter turn clockwise) on a new
 // display image with swapped sides, sized in points as the pixel size divided by `scale`.
@@ -71,3 +55,24 @@ DisplayImageRef createTurnedDisplayImage(const ImageRef& image, double angle, do
 ImageRef createTurnedImage(const ImageRef& image, int quarterTurns);
 // The current picture mirrored upside down (vertical) or left to right, sized as its source.
 DisplayImageRef createMirroredDisplayImage(const ImageRef& image, bool vertical, double scale);
+
+// ---- Offered, not used by the window -------------------------------------------------------
+// Helpers of the set that the application itself never calls; they stay complete for whoever
+// needs them (the model's own unused operations use some of them).
+
+// A display image of W x H points (one point per pixel) at scale s with the picture drawn over
+// it, backed by W*s x H*s pixels.
+DisplayImageRef createNSImageFromCGImage(const ImageRef& image, double scale);
+// A copy in the working layout with rows of exactly 4 x width bytes, or nothing.
+ImageRef createARGBImageFromCGImage(const ImageRef& image);
+// The resource file's first image, or nothing.
+ImageRef createImageFromBundle(const std::string& name);
+// Write a PNG / a JPEG at quality 0.8; report a failure on standard error. Answer 1.
+int saveImagepng(const ImageRef& image, const std::string& path);
+int saveImagejpg(const ImageRef& image, const std::string& path);
+// An 8-bit grey copy (rows padded to 16 bytes), or nothing.
+ImageRef createGrayImageFromCGImage(const ImageRef& image);
+// The file's first image, as createImageFromPath reads it (the reader keeps no cache anyway).
+ImageRef createImageFromPathUncached(const std::string& path);
+// A copy whose longer side is factor x the display image's point width, or nothing.
+ImageRef createThumbnailFromNSImage(const DisplayImageRef& image, float factor);

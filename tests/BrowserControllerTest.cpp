@@ -552,6 +552,16 @@ TEST_F(BrowserTest, ControllerGoneBeforeItsListingEnds) {
     EXPECT_TRUE(alerts.shown.empty()) << "files left out of a browser that is gone were named";
 }
 
+// Staging one item by hand: it shows at the next update, after the listed ones.
+TEST_F(BrowserTest, AStagedItemShowsAtTheNextUpdate) {
+    start();
+    b->maskCtl.addAnImageWithPath(canvas);
+    EXPECT_EQ(b->maskCtl._images.size(), 2u) << "staged, not shown yet";
+    b->maskCtl.updateDatasource();
+    ASSERT_EQ(b->maskCtl._images.size(), 3u);
+    EXPECT_EQ(b->maskCtl._images.back()->getPath(), canvas);
+}
+
 // With a photo loaded, each choice renders with what was chosen.
 TEST_F(BrowserTest, ChoicesRenderTheEffectsWithTheChosenPictures) {
     writeSolidPicture(QString::fromStdString(joined(bg, "03-red.png")), Qt::red, {20, 20});

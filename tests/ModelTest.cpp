@@ -1,6 +1,7 @@
 // The document model and the picture helpers it rests on.
 #include "Model/SketchImageModel.h"
 #include "Model/Utilities.h"
+#include "platform/foundation/Resources.h"
 #include "platform/imageio/ImageIO.h"
 
 #include <QByteArray>
@@ -163,6 +164,62 @@ TEST(Utilities, GreyCopyPadsRowsToSixteen) {
     EXPECT_EQ(grey->bytesPerRow(), 16);
     EXPECT_EQ(grey->row(0)[0], 255);
     EXPECT_FALSE(createGrayImageFromCGImage(nullptr));
+}
+
+// The helpers the window never calls are kept complete: each still reads, writes or copies.
+TEST_F(ModelTest, OfferedHelpersReadWriteAndCopy) {
+    const QImage photo = quadrantPhoto(40, 30);
+    const std::string file = writePhoto("photo.png", photo);
+
+    setResourcePath(dir.path().toStdString());
+    const ImageRef fromBundle = createImageFromBundle("photo.png");
+    setResourcePath("");
+    ASSERT_TRUE(fromBundle);
+    EXPECT_EQ(fromBundle->width(), 40);
+    EXPECT_EQ(fromBundle->pixelAt(0, 0), (Pixel{255, 0, 0, 255})) << "top left stays top left";
+    EXPECT_FALSE(createImageFromBundle("no such picture.png"));
+
+    const ImageRef uncached = createImageFromPathUncached(file);
+    ASSERT_TRUE(uncached);
+    EXPECT_EQ(uncached->pixelAt(39, 29), (Pixel{255, 255, 255, 255}));
+    EXPECT_FALSE(createImageFromPathUncached(""));
+
+    // The writers answer 1 whatever happens; a failure is a line on standard error.
+    EXPECT_EQ(saveImagepng(uncached, path("copy.png")), 1);
+    const ImageRef png = createImageFromPath(path("copy.png"));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->pixelAt(39, 0), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(saveImagejpg(uncached, path("copy.jpg")), 1);
+    const ImageRef jpg = createImageFromPath(path("copy.jpg"));
+    ASSERT_TRUE(jpg);
+    expectNear(jpg->pixelAt(5, 25), 0, 0, 255, 40);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(saveImagepng(uncached, path("no folder/copy.png")), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("saveImagepng"), std::string::npos);
+
+    // The thumbnail's longer side is factor x the display image's width in points.
+    const DisplayImageRef shown = createNSImageFromCGImage(uncached, 1.0);
+    const ImageRef thumb = createThumbnailFromNSImage(shown, 0.5f);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->width(), 20);
+    EXPECT_EQ(thumb->height(), 15);
+    EXPECT_FALSE(createThumbnailFromNSImage(DisplayImage::create(), 0.5f));
+}
+
+TEST_F(ModelTest, OfferedStepsMakeTheOriginAndInverseFromThePhoto) {
+    ScreenScale one(1.0);
+    SketchImageModel model;
+    model.setImagepath(writePhoto("photo.png", quadrantPhoto(40, 30)));
+    model.makeOriginImage();
+    ASSERT_TRUE(model.originImgRef());
+    EXPECT_EQ(model.originImgRef()->width(), 40);
+    EXPECT_EQ(model.currentImgRef(), model.originImgRef());
+    model.makeGrayscaleImage();
+    model.makeDifferenceImage();
+    ASSERT_TRUE(model.grayscaleImgRef() && model.differenceImgRef());
+    const Pixel greyWhite = model.grayscaleImgRef()->pixelAt(39, 29), inverse = model.differenceImgRef()->pixelAt(39, 29);
+    EXPECT_NEAR(greyWhite.r, 255, 2);
+    EXPECT_NEAR(inverse.r, 0, 2);
 }
 
 TEST(Model, FitsPhotosInto1500) {

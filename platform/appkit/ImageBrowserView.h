@@ -107,7 +107,6 @@ public:
     void setDelegate(ImageBrowserDelegate* delegate) { delegate_ = delegate; }
     ImageBrowserDelegate* delegate() const { return delegate_; }
     void setDraggingDestination(ImageBrowserDraggingDestination* destination) { draggingDestination_ = destination; }
-    ImageBrowserDraggingDestination* draggingDestination() const { return draggingDestination_; }
 
     // Asks the data source for its items again and makes their cells anew.
     void reloadData();
@@ -131,7 +130,6 @@ public:
     QSizeF intercellSpacing() const { return intercellSpacing_; }
     void setIntercellSpacing(const QSizeF& spacing);
     // 0 to 1: 0 shows cells at half the cell size, 0.5 at the cell size, 1 at twice it.
-    float zoomValue() const { return zoomValue_; }
     void setZoomValue(float zoom);
 
     // Painted behind the cells over bounds(); the view keeps it. None by default.

@@ -34,11 +34,6 @@ void giveBackInTheBackground() {
 
 } // namespace
 
-void giveBackFreeMemory() {
-    malloc_trim(0);
-    giveBacks.fetch_add(1, std::memory_order_relaxed);
-}
-
 void giveBackFreeMemoryWhenIdle() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;

@@ -12,8 +12,5 @@
 // slowed by it. Does nothing without an application object.
 void giveBackFreeMemoryWhenIdle();
 
-// Gives the free memory back at once; any thread.
-void giveBackFreeMemory();
-
 // How many times the free memory was given back so far (tests).
 int freeMemoryGiveBacks();

@@ -291,11 +291,6 @@ void Canvas::clearIfBlank() const {
     cairo_surface_mark_dirty(surface_);
 }
 
-cairo_t* Canvas::cairoContext() const {
-    if (cr_) clearIfBlank();
-    return cr_;
-}
-
 void Canvas::syncContext() {
     if (!cr_) return;
     // Cairo refuses a singular transform for good; ours just draws nothing while it lasts.

@@ -82,10 +82,6 @@ public:
     static constexpr long long kBandedPixels = 256 * 1024;
     void setBandedDrawing(bool on) { banded_ = on; }
 
-    // Escape hatch for the platform layer (views painting into widgets). It carries the
-    // transform and blend mode, not the mask clip.
-    cairo_t* cairoContext() const;
-
 private:
     struct State;
     struct Paint;

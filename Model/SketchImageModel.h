@@ -18,8 +18,8 @@
 
 struct ImageReadStatus;
 
-// A photo read from its file and made ready to open: the working copy fitted into 1500 x 1500
-// pixels as a display image, and its grey and inverse images, all at the document scale given.
+// A photo read from its file and made ready to open: the working copy fitted into a square of
+// kWorkingSide pixels as a display image, and its grey and inverse images, all at the document scale given.
 // Made on any thread (reading a large photo takes seconds); opened on the main thread.
 struct ReadPhoto {
     std::string path;
@@ -71,7 +71,7 @@ public:
     int rotationTimes() const;
     void setRotationTimes(int times);
 
-    // Reads the photo at imagepath, fits it into 1500 x 1500 pixels and makes the origin,
+    // Reads the photo at imagepath, fits it into kWorkingSide pixels a side and makes the origin,
     // current, grayscale and difference images. A photo that gives no working picture changes
     // nothing: imagepath goes back to the photo whose images the model holds, and everything
     // made from that photo stays. Answers whether the new photo was taken; why, when it was

@@ -2,10 +2,10 @@
 
 #include "Control/IMEffectController.h"
 #include "Control/PresetControl.h"
+#include "Model/Limits.h"
 #include "Model/SketchImageModel.h"
 #include "Model/Utilities.h"
 #include "platform/appkit/Alert.h"
-#include "platform/appkit/Frames.h"
 #include "platform/appkit/OpenPanel.h"
 #include "platform/appkit/SavePanel.h"
 #include "platform/appkit/Workspace.h"
@@ -18,9 +18,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -36,31 +33,7 @@ const char* const kSelvaneAddress = "https://drawlight.example.org/products/selv
 const char* const kTindrelAddress = "https://drawlight.example.org/products/tindrel";
 const char* const kMarrowenAddress = "https://drawlight.example.org/products/marrowen";
 
-// The whole number a size field's text starts with: leading spaces, an optional sign, the
-// digits up to the first other character; 0 when there are none. Large values stop growing
-// far beyond any size that can be saved.
-long long leadingInteger(const QLineEdit* field) {
-    if (!field) return 0;
-    const QString text = field->text();
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace()) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        value = std::min(value * 10 + (text[i].unicode() - u'0'), 1'000'000'000'000LL);
-    return negative ? -value : value;
-}
-
-int intValue(const QLineEdit* field) {
-    return int(std::clamp<long long>(leadingInteger(field), INT_MIN, INT_MAX));
-}
-
-void putInto(QWidget* field, QWidget* parent) {
-    if (!field) return;
-    field->setParent(parent);
-    field->show();
-}
+using SizeField = SaveAccessory::SizeField;
 
 std::string sizeText(int width, int height) {
     return std::to_string(width) + " x " + std::to_string(height);
@@ -273,8 +246,7 @@ void BaseToolControl::openPhoto(const ReadPhoto* photo) {
     const ImageRef current = sketchModel_ ? sketchModel_->currentImgRef() : nullptr;
     setImageWidth(::imageWidth(current));
     setImageHeight(::imageHeight(current));
-    if (tfWidth) tfWidth->setEnabled(true);
-    if (tfHeight) tfHeight->setEnabled(true);
+    if (qualityview) qualityview->enableSizeFields();
     fitScreen();
     fitScreen();
     if (IMEffectCtrl) IMEffectCtrl->deallocSketchImageRef();
@@ -300,12 +272,16 @@ void BaseToolControl::reportUnreadablePhoto(const std::string& path, const Image
 
 void BaseToolControl::setImageWidth(int width) {
     imageWidth_ = width;
-    if (tfWidth) tfWidth->setText(QString::number(width));
+    if (qualityview) qualityview->setSizeValue(SizeField::Width, width);
 }
 
 void BaseToolControl::setImageHeight(int height) {
     imageHeight_ = height;
-    if (tfHeight) tfHeight->setText(QString::number(height));
+    if (qualityview) qualityview->setSizeValue(SizeField::Height, height);
+}
+
+long long BaseToolControl::sizeFieldValue(SizeField field) const {
+    return qualityview ? qualityview->sizeValue(field) : 0;
 }
 
 void BaseToolControl::fitScreen() {
@@ -408,28 +384,23 @@ void BaseToolControl::saveToDisk(std::function<void(bool written)> done) {
     panel->setNameFieldStringValue(strsavename_);
 
     // The size fields stand in the accessory only while the panel runs.
-    const QPointer<QWidget> widthHome = tfWidth ? tfWidth->parentWidget() : nullptr;
-    const QPointer<QWidget> heightHome = tfHeight ? tfHeight->parentWidget() : nullptr;
     if (qualityview) {
-        putInto(tfWidth, qualityview->accessoryView());
-        if (tfWidth) setFrameOrigin(tfWidth, {180, 130});
-        putInto(tfHeight, qualityview->accessoryView());
-        if (tfHeight) setFrameOrigin(tfHeight, {180, 102});
+        qualityview->placeSizeFields();
+        qualityview->setTipHidden(true);
     }
-    if (tipText) tipText->setHidden(true);
 
     const std::string path = panel->runModal();
     SaveJob job;
     job.classic = browseView && browseView->isClassicModel();
-    job.width = intValue(tfWidth);
-    job.height = intValue(tfHeight);
+    const auto fieldInt = [this](SizeField f) {
+        return int(std::clamp<long long>(sizeFieldValue(f), INT_MIN, INT_MAX));
+    };
+    job.width = fieldInt(SizeField::Width);
+    job.height = fieldInt(SizeField::Height);
     job.path = path;
     job.format = writableImageFormat(qualityview ? qualityview->chosenFormat() : 0).format;
     job.quality = qualityview ? qualityview->chosenQuality() : 0.9f;
-    if (qualityview) {
-        putInto(tfWidth, widthHome);
-        putInto(tfHeight, heightHome);
-    }
+    if (qualityview) qualityview->returnSizeFields();
 
     const bool wanted = !path.empty() && sketchModel_->currentImgRef();
     if (wanted && (job.width < 1 || job.height < 1))
@@ -509,38 +480,38 @@ bool BaseToolControl::saveImage(const ImageRef& image, const std::string& path) 
 }
 
 void BaseToolControl::textDidChange(const QObject* sender) {
-    if (tipText) tipText->setHidden(true);
-    const bool widthEdited = sender && sender == tfWidth;
-    const bool heightEdited = sender && sender == tfHeight;
-    if (!widthEdited && !heightEdited) return;
+    if (qualityview) qualityview->setTipHidden(true);
+    const SizeField edited = qualityview ? qualityview->sizeFieldOf(sender) : SizeField::None;
+    if (edited == SizeField::None) return;
     const ImageRef current = sketchModel_ ? sketchModel_->currentImgRef() : nullptr;
     const double ratio = sketchModel_ ? sketchModel_->imageWHBili() : 0;
     // Without a picture there are no proportions to keep: the fields stay as typed.
     if (!current || !std::isfinite(ratio) || ratio <= 0) return;
 
     float w, h;
-    if (widthEdited) {
-        w = float(leadingInteger(tfWidth));
+    if (edited == SizeField::Width) {
+        w = float(sizeFieldValue(SizeField::Width));
         h = w / float(ratio);
     } else {
-        h = float(leadingInteger(tfHeight));
+        h = float(sizeFieldValue(SizeField::Height));
         w = float(ratio * h);
     }
-    if (w > 0 && w < 3001 && h > 0 && h < 3001) {
+    constexpr int bound = kLargestSaveSide + 1;
+    if (w > 0 && w < bound && h > 0 && h < bound) {
         setImageWidth(int(w));
         setImageHeight(int(h));
         return;
     }
     const double W = current->width(), H = current->height();
-    if (w > 3000 || h > 3000) {
+    if (w > kLargestSaveSide || h > kLargestSaveSide) {
         // The largest size with the picture's proportions; the typed value plays no part.
-        if (tipText) tipText->setHidden(false);
+        if (qualityview) qualityview->setTipHidden(false);
         if (W / H < 1) {
-            setImageWidth(int(W * 3000 / H));
-            setImageHeight(3000);
+            setImageWidth(int(W * kLargestSaveSide / H));
+            setImageHeight(kLargestSaveSide);
         } else {
-            setImageWidth(3000);
-            setImageHeight(int(H * 3000 / W));
+            setImageWidth(kLargestSaveSide);
+            setImageHeight(int(H * kLargestSaveSide / W));
         }
         return;
     }
@@ -561,8 +532,7 @@ void BaseToolControl::choosePresetModel() {
 }
 
 void BaseToolControl::btnChooseSizeQuality() {
-    if (tfWidth) tfWidth->setEnabled(true);
-    if (tfHeight) tfHeight->setEnabled(true);
+    if (qualityview) qualityview->enableSizeFields();
 }
 
 void BaseToolControl::help() {

@@ -3,8 +3,8 @@
 // runs the steps that follow every new photo, sizes the picture view (fit, zoom, actual size),
 // turns and flips the picture, switches between the two effects, opens the help and product
 // pages, and asks to save before the window closes. Saving renders the current effect again at
-// the size in the two size fields, which keep the picture's proportions and at most 3000
-// pixels a side.
+// the size in the two size fields, which keep the picture's proportions and at most
+// kLargestSaveSide pixels a side.
 
 #include "Control/EngineWorker.h"
 #include "Control/ViewOutlets.h"
@@ -21,8 +21,6 @@
 class IMEffectController;
 class PresetControl;
 class QAbstractButton;
-class QLabel;
-class QLineEdit;
 class QWidget;
 class SketchImageModel;
 class WorkerThread;
@@ -48,11 +46,9 @@ public:
     ModeSettingsPanel* browseView = nullptr;
     ToolStrip* baseToolView = nullptr;
     ScrollDocument* scrollDocView = nullptr;
+    // The accessory with the format, the quality, the size fields and the size tip.
     SaveAccessory* qualityview = nullptr;
     QAbstractButton* ibmatrix = nullptr;
-    QLineEdit* tfWidth = nullptr;
-    QLineEdit* tfHeight = nullptr;
-    QLabel* tipText = nullptr;
     MenuItemSwitch* menuCtl = nullptr;
 
     SketchImageModel* sketchModel() const { return sketchModel_; }
@@ -129,7 +125,7 @@ public:
     // Main thread.
     bool saveImage(const ImageRef& image, const std::string& path);
     // A text field's text was edited: sender is that field. An edit of one size field sets
-    // the other by the picture's proportions, within 3000 pixels a side.
+    // the other by the picture's proportions, within kLargestSaveSide pixels a side.
     void textDidChange(const QObject* sender);
 
     const std::string& strsavename() const { return strsavename_; }
@@ -146,6 +142,8 @@ private:
     // The alert for a photo that gave no picture: the file and the reason.
     void reportUnreadablePhoto(const std::string& path, const ImageReadStatus& why);
     void zoomBy(bool zoomingIn);
+    // What a size field says; 0 without an accessory.
+    long long sizeFieldValue(SaveAccessory::SizeField field) const;
 
     // The busy state. Work counted in it keeps the spinner turning (and, with controlsOff, the
     // controls off) until the last counted work of this controller and the engines has ended.

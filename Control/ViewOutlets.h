@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QObject;
 class QWidget;
 class SavePanel;
 
@@ -61,10 +62,13 @@ protected:
     ~ModeSettingsPanel() = default;
 };
 
-// The save panel's accessory: the format and quality chosen in it, and the widget the panel
-// shows, which the size fields join while the panel runs.
+// The save panel's accessory: the format and quality chosen in it, the widget the panel shows,
+// the two size fields (whole pixel counts as text), which join it while the panel runs, and
+// the tip about the largest size. Where the fields stand is the view's business.
 class SaveAccessory {
 public:
+    enum class SizeField { None, Width, Height };
+
     virtual QWidget* accessoryView() = 0;
     // The panel that runs now: a change of format while it runs changes its required type.
     virtual void setSavePanel(const std::shared_ptr<SavePanel>& panel) = 0;
@@ -72,6 +76,18 @@ public:
     virtual int chosenFormat() const = 0;
     // The JPEG quality, 0.0 to 1.0.
     virtual float chosenQuality() const = 0;
+
+    // Which size field a text change came from: None for any other text.
+    virtual SizeField sizeFieldOf(const QObject* sender) const = 0;
+    // The whole number the field's text starts with (leading spaces, an optional sign, the
+    // digits up to the first other character); 0 when there is none.
+    virtual long long sizeValue(SizeField field) const = 0;
+    virtual void setSizeValue(SizeField field, int value) = 0;
+    virtual void enableSizeFields() = 0;
+    // Puts the size fields into the accessory for a panel's run, and back where they came from.
+    virtual void placeSizeFields() = 0;
+    virtual void returnSizeFields() = 0;
+    virtual void setTipHidden(bool hidden) = 0;
 
 protected:
     ~SaveAccessory() = default;

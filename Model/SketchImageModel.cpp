@@ -1,5 +1,6 @@
 #include "Model/SketchImageModel.h"
 
+#include "Model/Limits.h"
 #include "Model/SketchRecipe.h"
 #include "Model/Utilities.h"
 #include "platform/imageio/ImageIO.h"
@@ -123,9 +124,9 @@ std::shared_ptr<const ReadPhoto> SketchImageModel::readPhoto(const std::string& 
         // The fit is reckoned from the photo's own size; a JPEG may arrive decoded smaller,
         // never below its fitted size.
         int fullWidth = 0, fullHeight = 0;
-        const ImageRef src = readFirstImageForBox(path, 1500, 1500, &fullWidth, &fullHeight, &status);
+        const ImageRef src = readFirstImageForBox(path, kWorkingSide, kWorkingSide, &fullWidth, &fullHeight, &status);
         if (src) {
-            const Size fitted = fitSize({1500, 1500}, {double(fullWidth), double(fullHeight)});
+            const Size fitted = fitSize({kWorkingSide, kWorkingSide}, {double(fullWidth), double(fullHeight)});
             work = createScaledCGImage(src, float(fitted.width), float(fitted.height));
         }
     }

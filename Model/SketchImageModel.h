@@ -18,8 +18,9 @@
 
 struct ImageReadStatus;
 
-// A photo read from its file and made ready to open: the working copy fitted into 1500 x 1500
-// pixels as a display image, and its grey and inverse images, all at the document scale given.
+// A photo read from its file and made ready to open: the working copy fitted into a square of
+// kWorkingSide pixels as a display image, and its grey and inverse images, all at the document
+// scale given.
 // Made on any thread (reading a large photo takes seconds); opened on the main thread.
 struct ReadPhoto {
     std::string path;
@@ -106,7 +107,7 @@ public:
     // Operations of the model the application never calls (it loads with readPhoto and
     // openPhoto); they stay complete for whoever needs them, the tests among them.
 
-    // Reads the photo at imagepath, fits it into 1500 x 1500 pixels and makes the origin,
+    // Reads the photo at imagepath, fits it into kWorkingSide pixels a side and makes the origin,
     // current, grayscale and difference images: readPhoto and openPhoto in one call, on the
     // calling thread. A photo that gives no working picture changes nothing: imagepath goes
     // back to the photo whose images the model holds, and everything made from that photo

@@ -4,6 +4,7 @@
 // yardsticks timed beside the application in the same run, each doing exactly the work of the
 // path it stands beside.
 
+#include "Model/Limits.h"
 #include "platform/graphics/PixelImage.h"
 #include "platform/imageio/ImageIO.h"
 
@@ -279,10 +280,10 @@ inline cv::Mat openCVView(const ImageRef& picture) {
 }
 
 // Loading a photo the plain way: read the file (a JPEG as reduced by its own decoder as the
-// fitted size allows, as the application reads it), fit it into 1500 x 1500 as the model does,
+// fitted size allows, as the application reads it), fit it into the working side as the model does,
 // and make its grey and inverse. `full` is the photo's size.
 inline void openCVLoad(OpenCVSketch& sketch, const std::string& path, QSize full) {
-    const double fit = std::min({1.0, 1500.0 / full.width(), 1500.0 / full.height()});
+    const double fit = std::min({1.0, double(kWorkingSide) / full.width(), double(kWorkingSide) / full.height()});
     int mode = cv::IMREAD_COLOR;
     for (auto [k, reduced] : {std::pair{8, cv::IMREAD_REDUCED_COLOR_8}, {4, cv::IMREAD_REDUCED_COLOR_4},
                               {2, cv::IMREAD_REDUCED_COLOR_2}})

@@ -9,6 +9,7 @@
 // brightness, and the picture back in four channels. No blur, no other step. Both run in turn,
 // iteration by iteration, in the same process.
 #include "Control/IMEffectController.h"
+#include "Model/Limits.h"
 #include "Model/SketchImageModel.h"
 #include "Model/SketchRecipe.h"
 #include "Model/Utilities.h"
@@ -384,7 +385,7 @@ void BM_DropRoadStages(benchmark::State& state) {
     ImageRef decoded, work, grey, inverse, eroded, sketch, composed, finished;
     stages.emplace_back("decode", [&] {
         int fw = 0, fh = 0;
-        decoded = readFirstImageForBox(loaded.path, 1500, 1500, &fw, &fh);
+        decoded = readFirstImageForBox(loaded.path, kWorkingSide, kWorkingSide, &fw, &fh);
     });
     stages.emplace_back("working copy", [&] { work = createScaledCGImage(decoded, 1500, 1125); });
     stages.emplace_back("grey", [&] { grey = createGrayscaleImage(work, 1500, 1125, 1.0); });

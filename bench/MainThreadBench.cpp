@@ -194,11 +194,12 @@ struct Window {
         });
         setSavePanelResponder([this](SavePanel&) {
             BaseToolControl& c = menu->baseToolControl;
-            QComboBox* formats = dynamic_cast<QualityView&>(*c.qualityview).popFormat;
+            QualityView& accessory = dynamic_cast<QualityView&>(*c.qualityview);
+            QComboBox* formats = accessory.popFormat;
             formats->setCurrentIndex(saveFormat);
             emit formats->activated(saveFormat);
-            c.tfWidth->setText(QString::number(saveWidth));
-            c.textDidChange(c.tfWidth);
+            accessory.tfWidth->setText(QString::number(saveWidth));
+            c.textDidChange(accessory.tfWidth);
             if (panelAnswered) panelAnswered();
             return savePath;
         });

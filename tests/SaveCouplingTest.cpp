@@ -1,26 +1,35 @@
 // The coupling of the two size fields: the other side follows the picture's proportions, a side
 // over 3000 pixels gives the largest size that fits with the tip shown, and a text without a
-// usable number gives the picture's size in points.
+// usable number gives the picture's size in points. The tip names the same limit.
 #include "Control/BaseToolControl.h"
+#include "Model/Limits.h"
 #include "Model/SketchImageModel.h"
+#include "ui_MainMenu.h"
+#include "views/MainMenu.h"
+#include "views/QualityView.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
 struct Coupling {
     SketchImageModel model;
     BaseToolControl control;
+    QualityView accessory;
     QLineEdit width, height;
     QLabel tip;
 
     Coupling() {
         control.setSketchModel(&model);
-        control.tfWidth = &width;
-        control.tfHeight = &height;
-        control.tipText = &tip;
+        accessory.tfWidth = &width;
+        accessory.tfHeight = &height;
+        accessory.tipText = &tip;
+        control.qualityview = &accessory;
     }
     void setPicture(int w, int h, double scale) {
         model.setCurrentImgRef(PixelImage::create(w, h, PixelLayout::Native));
@@ -100,4 +109,12 @@ TEST(SaveCoupling, WithoutAPictureTheFieldsStayAsTyped) {
         EXPECT_EQ(k.height.text(), "0");
         EXPECT_TRUE(k.tip.isHidden());
     }
+}
+
+TEST(SaveCoupling, TheTipNamesTheLimitTheFieldsKeep) {
+    MainMenu menu;
+    const QString tip = menu.ui().tipText->text();
+    QStringList figures;
+    for (const QRegularExpressionMatch& m : QRegularExpression("\\d+").globalMatch(tip)) figures << m.captured();
+    EXPECT_EQ(figures.join(' ').toStdString(), std::to_string(kLargestSaveSide)) << tip.toStdString();
 }

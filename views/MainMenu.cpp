@@ -104,13 +104,13 @@ void MainMenu::connectOutlets() {
     quality->quality = u.quality;
     quality->low = u.low;
     quality->high = u.high;
+    quality->tfWidth = u.tfWidth;
+    quality->tfHeight = u.tfHeight;
+    quality->tipText = u.tipText;
     // The pop-up's items come from the table of formats, not from the description.
     quality->listFormats();
     baseToolControl.qualityview = quality;
     baseToolControl.ibmatrix = u.ibmatrix;
-    baseToolControl.tfWidth = u.tfWidth;
-    baseToolControl.tfHeight = u.tfHeight;
-    baseToolControl.tipText = u.tipText;
     baseToolControl.IMEffectCtrl = &effectCtl;
     baseToolControl.presetCtrl = &presetCtrl;
     baseToolControl.setWindow(window_.get());

@@ -1,11 +1,13 @@
 #pragma once
 // The save panel's accessory: the format pop-up (the writable formats of imageFormats(), in
-// its order) and the quality slider with its texts. The size fields join it while a save panel
-// runs. The chosen format and quality last for the whole run, so each save starts with those of
-// the last one.
+// its order), the quality slider with its texts and the size tip. The size fields join it
+// while a save panel runs, each at its place beside its label, and go back to where they were
+// kept afterwards. The chosen format and quality last for the whole run, so each save starts
+// with those of the last one.
 
 #include "Control/ViewOutlets.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -13,6 +15,7 @@
 class FloatSlider;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class SavePanel;
 
 class QualityView : public QWidget, public SaveAccessory {
@@ -26,6 +29,9 @@ public:
     QLabel* quality = nullptr;
     QLabel* low = nullptr;
     QLabel* high = nullptr;
+    QLineEdit* tfWidth = nullptr;
+    QLineEdit* tfHeight = nullptr;
+    QLabel* tipText = nullptr;
 
     float nQuality = 0.9f; // JPEG quality, 0.0 to 1.0
     // The chosen format: an index into writableImageFormats() (0 JPEG, 1 TIFF); any value
@@ -47,7 +53,21 @@ public:
     void setSavePanel(const std::shared_ptr<SavePanel>& panel) override { sp = panel; }
     int chosenFormat() const override { return nFormat; }
     float chosenQuality() const override { return nQuality; }
+    SizeField sizeFieldOf(const QObject* sender) const override;
+    long long sizeValue(SizeField field) const override;
+    void setSizeValue(SizeField field, int value) override;
+    void enableSizeFields() override;
+    void placeSizeFields() override;
+    void returnSizeFields() override;
+    void setTipHidden(bool hidden) override;
 
     // The file extension the format at index nFormat requires.
     static const char* fileType(int format);
+
+private:
+    QLineEdit* sizeField(SizeField field) const;
+
+    // Where the size fields are kept between panels.
+    QPointer<QWidget> widthHome_, heightHome_;
+    bool fieldsPlaced_ = false;
 };

@@ -71,11 +71,11 @@ void IMEffectController::updateSketchImage(const SketchArguments& args) {
     // The file is looked at on every pass, so a changed picture shows at once; an unchanged one
     // comes back as it was resized the last time.
     UnreadablePicture unreadable;
+    const ImageRef& sketch = cache_.pensizeimg;
     const ImageRef background =
         args.isBackgroundColor
             ? nullptr
-            : backgroundPictures_.resizedPicture(args.bgImagepath, cache_.pensizeimg->width(), cache_.pensizeimg->height(),
-                                                 &unreadable);
+            : backgroundPictures_.resizedPicture(args.bgImagepath, sketch->width(), sketch->height(), &unreadable);
     // A picture that cannot be read leaves the sketch on its plain colour, never on nothing, and
     // the user is told when the worker finishes.
     SketchArguments drawn = args;
@@ -87,13 +87,13 @@ void IMEffectController::updateSketchImage(const SketchArguments& args) {
     }
     // Moisture, colour and ground depend on nothing that brightness and contrast change: when
     // only those changed since the last pass, its composed picture is used again.
-    ComposedFrom inputs{args, cache_.pensizeimg, args.isColorize && model ? model->originImgRef() : nullptr, background};
+    ComposedFrom inputs{args, sketch, args.isColorize && model ? model->originImgRef() : nullptr, background};
     inputs.args.brightness = inputs.args.contrast = 0;
     if (!cache_.bgcolorimg || !composedFrom_ || !(*composedFrom_ == inputs)) {
         composedFrom_.reset();
-        cache_.bgcolorimg = composeClassicSketch(moistenSketch(cache_.pensizeimg, args, pointScale(), &cache_.moistureimg), drawn,
-                                          inputs.origin, background, pointScale(),
-                                          {&cache_.colorizeimg, &cache_.pencolorimg, &cache_.backgroundimg});
+        cache_.bgcolorimg = composeClassicSketch(moistenSketch(sketch, args, pointScale(), &cache_.moistureimg), drawn,
+                                                 inputs.origin, background, pointScale(),
+                                                 {&cache_.colorizeimg, &cache_.pencolorimg, &cache_.backgroundimg});
         composedFrom_ = std::move(inputs);
     }
 
@@ -152,11 +152,15 @@ ImageRef IMEffectController::doMorphologyInBands(const ImageRef& picture, int si
     return erodePicture(picture, size, bands);
 }
 
-MagickWand* IMEffectController::initMagick_Wand_Local1(const ImageRef& picture) { return magickWandFromPicture(picture); }
+MagickWand* IMEffectController::initMagick_Wand_Local1(const ImageRef& picture) {
+    return magickWandFromPicture(picture);
+}
 
 ImageRef IMEffectController::createCGImageFromMagickWand(MagickWand* wand) { return pictureFromMagickWand(wand); }
 
-void IMEffectController::saveEffectImage(MagickWand* wand, const std::string& path) { writeMagickWandAsTIFF(wand, path); }
+void IMEffectController::saveEffectImage(MagickWand* wand, const std::string& path) {
+    writeMagickWandAsTIFF(wand, path);
+}
 
 std::mutex& IMEffectController::morphologyLock() { return erosionLock(); }
 
@@ -167,7 +171,9 @@ SketchCache IMEffectController::cachedImages() const {
     return cache_;
 }
 
-std::unique_lock<std::mutex> IMEffectController::holdRenders() const { return std::unique_lock<std::mutex>(renderLock_); }
+std::unique_lock<std::mutex> IMEffectController::holdRenders() const {
+    return std::unique_lock<std::mutex>(renderLock_);
+}
 
 IMEffectController::IMEffectController() : EngineShell(this, "sketchRefreshView", "sketchThreadDidFinish") {
     // Idle from creation, so the first request finds the last worker finished.

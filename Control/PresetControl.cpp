@@ -223,7 +223,7 @@ void PresetControl::awakeFromNib() {
     }
     worker_.startIdle();
     worker_.observe([this](const Notification& note) { refreshView(note); },
-                         [this](const Notification& note) { threadDidFinish(note); });
+                    [this](const Notification& note) { threadDidFinish(note); });
     // From here on every picture is framed by the resource's mask: a save cannot do without it.
     frameMaskPath_ = resourcePath() + "/mask.jpg";
 }

@@ -1,16 +1,14 @@
 #pragma once
 // The classic pencil-sketch engine: the controls' actions and defaults, the worker that renders
-// until the parameters settle, the render pass, the per-pen-size cache of eroded pictures, the
-// full-size render for saving and the bridge to ImageMagick's grey-scale erosion. How the sketch
-// is drawn is the recipe of Model/SketchRecipe.h: the pass runs it at the working size with the
-// cached pictures, the save at the export size, and the image steps are its stages at the
-// document's scale.
+// until the parameters settle, the render pass, the per-pen-size cache of eroded pictures and the
+// full-size render for saving. How the sketch is drawn is the recipe of Model/SketchRecipe.h:
+// the pass runs it at the working size with the cached pictures, the save at the export size.
+// The erosion is Control/Erosion.h's; the bridge's methods below hand over to it. The steps the
+// engine offers but the window does not use are Control/ClassicOperations.cpp's.
 //
-// Locks: argumentsLock guards the parameters and whether a worker renders; renderLock
-// is held by every render and by whoever touches the cache outside one. renderLock may be taken
-// before argumentsLock, never the other way round, and neither is held while posting.
+// Locks: as Control/EngineShell.h says; the render lock also guards the cache.
 
-#include "Control/EngineWorker.h"
+#include "Control/EngineShell.h"
 #include "Control/Outlets.h"
 #include "Control/UnreadableLayers.h"
 #include "Model/PictureFileCache.h"
@@ -21,6 +19,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/PixelImage.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -30,21 +29,30 @@
 class SketchImageModel;
 typedef struct _MagickWand MagickWand;
 
-// The engine's cached pictures: the eroded difference images, one slot per pen size 2 to 6 with
-// its presence flag, the stage pictures kept between passes and the last finished picture.
+// The engine's cached pictures: the difference image eroded for each pen size the slider offers,
+// each slot with its presence flag, the stage pictures kept between passes and the last finished
+// picture.
 struct SketchCache {
-    ImageRef sketchimg2, sketchimg3, sketchimg4, sketchimg5, sketchimg6;
-    bool bskt2 = false, bskt3 = false, bskt4 = false, bskt5 = false, bskt6 = false;
+    struct ErodedSlot {
+        ImageRef picture;
+        bool filled = false;
+    };
+    std::array<ErodedSlot, kLargestPenSize - kSmallestPenSize + 1> eroded;
     ImageRef pensizeimg, pencolorimg, bgcolorimg, moistureimg, colorizeimg, backgroundimg, classicimg;
+
+    // The slot of a pen size; none for a size the slider does not offer.
+    ErodedSlot* slot(int pensize) {
+        return pensize >= kSmallestPenSize && pensize <= kLargestPenSize ? &eroded[size_t(pensize - kSmallestPenSize)]
+                                                                         : nullptr;
+    }
+    const ErodedSlot* slot(int pensize) const { return const_cast<SketchCache*>(this)->slot(pensize); }
 };
 
-class IMEffectController {
+class IMEffectController : public EngineShell<SketchArguments> {
 public:
     IMEffectController();
     // Waits for a running worker to end its pass.
     ~IMEffectController();
-    IMEffectController(const IMEffectController&) = delete;
-    IMEffectController& operator=(const IMEffectController&) = delete;
 
     // Outlets (not owned); an unwired outlet makes its calls do nothing.
     SketchImageModel* sketchModel = nullptr;
@@ -73,19 +81,11 @@ public:
     // no picture sets it again so that the next one erodes anew.
     std::atomic<bool> isPensize{true};
 
-    // The parameters, under argumentsLock; a worker copies them as its snapshot.
-    SketchArguments arguments() const;
-    void setArguments(const SketchArguments& values);
-    // A copy of the cached pictures, taken between renders (under renderLock).
+    // A copy of the cached pictures, taken between renders (under renderLock_).
     SketchCache cachedImages() const;
     // Keeps this engine's renders from running while the returned lock is held: a running one
     // is waited for, the next one waits. For whoever must see the engine between renders.
     [[nodiscard]] std::unique_lock<std::mutex> holdRenders() const;
-    // Whether the most recent worker is still running. Main thread.
-    bool workerIsRunning() const;
-    // The controls this engine switches off while it renders are shared with another engine:
-    // they come back only when neither renders. Before the first render; main thread.
-    void shareBusyState(SharedBusyState& state);
 
     // Wake: defaults, and the two notifications.
     void awakeFromNib();
@@ -116,10 +116,6 @@ public:
     // Makes sure a worker renders the current parameters, with the busy state on. Nothing
     // without a photo, and nothing once stopped.
     void startThread();
-    // For the end of the application, before any view goes: waits for the running worker to
-    // end, starts none afterwards and drops the reactions to what it posted, so that nothing
-    // of the engine reaches a view once it returns. Main thread.
-    void stopThread();
     // The worker's body: passes until a pass's snapshot equals the current parameters.
     void updateSketchArguments();
     // Reactions, on the main thread.
@@ -132,24 +128,15 @@ public:
     void rotationForSketchImage();
     // Shows the last classic picture, if there is one.
     void updateClassicImage();
-    // The model's fit rule.
-    Size updateSize(Size box, Size other) const;
 
     // One render pass from the model's grayscale and difference images with these parameters:
     // the finished picture goes to classicimg and to the model's current image.
     void updateSketchImage(const SketchArguments& args);
-
-    // Image steps: the recipe's stages (Model/SketchRecipe.h) at the model's scale, the pen-size
-    // stage with its erosion from the cache. Display images come back on a canvas of the first
-    // picture's pixel size.
+    // The pass's steps at the model's scale: the pen-size stage of the recipe with its erosion
+    // from the cache (a display image on a canvas of the grey picture's pixel size), and the
+    // brightness and contrast that end it.
     DisplayImageRef updateSketchPensizeImageFromOriginCGImage(const ImageRef& grayscale,
                                                              const ImageRef& difference, int pensize);
-    ImageRef gaussionBlurFromImage(const ImageRef& picture, float radius) const;
-    DisplayImageRef doMoistureForImage(const ImageRef& sketch, float radius) const;
-    DisplayImageRef doColorizeForImage(const ImageRef& sketch, const ImageRef& photo, double originalpha) const;
-    DisplayImageRef updateCGImageFromMask(const ImageRef& sketch, const ColorRef& color) const;
-    DisplayImageRef updateSketchBgcolorImageFromCGImage(const ImageRef& strokes, const ColorRef& bgcolor) const;
-    DisplayImageRef updateSketchBgImageFromCGImage(const ImageRef& strokes, const ImageRef& bgImage) const;
     ImageRef colorControlsFromImage(const ImageRef& picture, double brightness, double contrast) const;
 
     // The picture for saving, rendered again from the photo file at exactly width x height with
@@ -159,12 +146,40 @@ public:
     // the file and says why (empty when nothing could be made for want of memory).
     ImageRef createSaveSketchImageInWidth(int width, int height, std::string* failure = nullptr);
 
-    // The quarter turns, as the model offers them, at the model's scale.
+    // The quarter turn, as the model offers it, at the model's scale.
     DisplayImageRef rotationImageFromCGImage(const ImageRef& image, double angle) const;
-    ImageRef doImage(const ImageRef& image, int rotation) const;
 
-    // Steps nothing else in the program uses. Their display images are sized in points as the
-    // picture's pixel size, not divided by the model's scale.
+    // The erosion bridge (Control/Erosion.h). doMorphology erodes the picture `size` times with a
+    // flat 3 x 3 square and answers a new picture in the working layout. When the library cannot
+    // take or give the pixels, the process ends with status -1 after one line on standard error.
+    ImageRef doMorphology(const ImageRef& picture, int size);
+    // The same erosion with an opaque grey picture's rows handed to the library in `bands`
+    // pictures of three stripes each (0: as many as pay), so that tests can put the stripes'
+    // boundaries where they like.
+    ImageRef doMorphologyInBands(const ImageRef& picture, int size, int bands);
+    MagickWand* initMagick_Wand_Local1(const ImageRef& picture);
+    ImageRef createCGImageFromMagickWand(MagickWand* wand);
+    // Writes the wand's picture as a TIFF file, through a temporary file, so that a failure
+    // leaves a file already at path as it was; the failure is told on standard error. Pixels
+    // the library cannot give end the process as the erosion does. Nothing in the program calls it.
+    void saveEffectImage(MagickWand* wand, const std::string& path);
+    // Every erosion starts and stops the library, so two must never run at once in the process.
+    static std::mutex& morphologyLock();
+
+    // ---- Offered, not used by the window (Control/ClassicOperations.cpp) ----
+    // The recipe's other stages one by one, at the model's scale; the pass runs them together.
+    // Display images come back on a canvas of the first picture's pixel size.
+    ImageRef gaussionBlurFromImage(const ImageRef& picture, float radius) const;
+    DisplayImageRef doMoistureForImage(const ImageRef& sketch, float radius) const;
+    DisplayImageRef doColorizeForImage(const ImageRef& sketch, const ImageRef& photo, double originalpha) const;
+    DisplayImageRef updateCGImageFromMask(const ImageRef& sketch, const ColorRef& color) const;
+    DisplayImageRef updateSketchBgcolorImageFromCGImage(const ImageRef& strokes, const ColorRef& bgcolor) const;
+    DisplayImageRef updateSketchBgImageFromCGImage(const ImageRef& strokes, const ImageRef& bgImage) const;
+    // The model's quarter turns and fit rule.
+    ImageRef doImage(const ImageRef& image, int rotation) const;
+    Size updateSize(Size box, Size other) const;
+    // Steps of the program's own. Their display images are sized in points as the picture's pixel
+    // size, not divided by the model's scale.
     // The colour (colour rule) with the picture drawn over it.
     DisplayImageRef setBgColor(const ColorRef& color, const ImageRef& image) const;
     // The colour alone, over the picture's size; the picture is not drawn.
@@ -182,68 +197,33 @@ public:
     ImageRef updateCurrentImageWithBrightnessAndContrast();
     // The same, then handed to the model and shown.
     void updateAndDisplayCurrentImage();
-    // Writes the wand's picture as a TIFF file, through a temporary file, so that a failure
-    // leaves a file already at path as it was; the failure is told on standard error. Pixels
-    // the library cannot give end the process as the erosion does.
-    void saveEffectImage(MagickWand* wand, const std::string& path);
-
-    // The erosion bridge. doMorphology erodes the picture `size` times with a flat 3 x 3 square
-    // and answers a new picture in the working layout. When the library cannot take or give the
-    // pixels, the process ends with status -1 after one line on standard error.
-    ImageRef doMorphology(const ImageRef& picture, int size);
-    // The same erosion with an opaque grey picture's rows handed to the library in `bands`
-    // pictures of three stripes each (0: as many as pay), so that tests can put the stripes'
-    // boundaries where they like.
-    ImageRef doMorphologyInBands(const ImageRef& picture, int size, int bands);
-    MagickWand* initMagick_Wand_Local1(const ImageRef& picture);
-    ImageRef createCGImageFromMagickWand(MagickWand* wand);
-    // Every erosion starts and stops the library, so two must never run at once in the process.
-    static std::mutex& morphologyLock();
 
 private:
-    // Cache of eroded difference images, one slot per pen size 2 to 6.
-    ImageRef sketchimg2, sketchimg3, sketchimg4, sketchimg5, sketchimg6;
-    bool bskt2 = false, bskt3 = false, bskt4 = false, bskt5 = false, bskt6 = false;
-    // Stage pictures kept between passes, and the last finished picture.
-    ImageRef pensizeimg, pencolorimg, bgcolorimg, moistureimg, colorizeimg, backgroundimg, classicimg;
-
-    // Held by every render of this engine, the preview pass and the full-size render alike;
-    // whoever replaces or reads cached pictures outside a render holds it too.
-    mutable std::mutex renderLock;
-    mutable std::mutex argumentsLock;
-    SketchArguments arguments_; // under argumentsLock once a worker may run
-    // The most recent worker. Idle from creation, so the first request finds it finished.
-    EngineWorker backThread{argumentsLock, this, "sketchRefreshView", "sketchThreadDidFinish"};
+    // The eroded pictures, the stage pictures and the last finished picture; under renderLock_,
+    // which every render of this engine holds, the preview pass and the full-size render alike.
+    SketchCache cache_;
 
     bool photoLoaded() const;
     bool classicShown() const;
     // A render-starting change: asks for a render and marks unsaved changes.
     void renderChange();
-    template <class F> void changeArguments(F&& change) {
-        std::lock_guard<std::mutex> lock(argumentsLock);
-        change(arguments_);
-    }
-    // Turns every cached picture until it matches the model's quarter turns. Under renderLock.
+    // Turns every cached picture until it matches the model's quarter turns. Under renderLock_.
     void catchUpRotation();
     void turnCache(int quarterTurns);
 
     double pointScale() const;
     BusyOutlets busyOutlets() const;
-    ImageRef* erosionSlot(int pensize, bool** filled);
 
     // The background picture at the working size, read again only when its file changes.
     PictureFileCache backgroundPictures_;
     // A background picture the latest pass could not read, told of when the worker finishes.
     UnreadableLayers unreadableLayers_;
     // What bgcolorimg was composed from: the parameters but brightness and contrast, and the
-    // pictures used (the pen-size sketch, the tint's photo, the background). Under renderLock.
+    // pictures used (the pen-size sketch, the tint's photo, the background). Under renderLock_.
     struct ComposedFrom {
         SketchArguments args;
         ImageRef sketch, origin, background;
         bool operator==(const ComposedFrom&) const = default;
     };
     std::optional<ComposedFrom> composedFrom_;
-
-    int cacheRotationTimes_ = 0;   // the model's quarter turns the cache matches; under renderLock
-    ObserverToken observing_{this};
 };

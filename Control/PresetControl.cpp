@@ -12,16 +12,6 @@
 // that cannot be read.
 static bool isLayerPath(const std::string& path) { return path.size() >= 2; }
 
-PresetArguments PresetControl::arguments() const {
-    std::lock_guard<std::mutex> lock(argumentsLock_);
-    return arguments_;
-}
-
-void PresetControl::setArguments(const PresetArguments& values) {
-    std::lock_guard<std::mutex> lock(argumentsLock_);
-    arguments_ = values;
-}
-
 PresetPictures PresetControl::pictures() const {
     std::lock_guard<std::mutex> render(renderLock_);
     return {mbanImgRef, maskImgRef, backgroundImgRef, presetImgRef};
@@ -87,7 +77,7 @@ void PresetControl::addBackgroundAndMask(const PresetArguments& args, bool class
     const int turns = sketchModel ? sketchModel->rotationTimes() : 0;
     const ImageRef grey = sketchModel ? sketchModel->grayscaleImgRef() : nullptr;
     if (!grey) return;
-    presetRotationTimes_ = turns;
+    matchRotation(turns);
     const int w = grey->width(), h = grey->height();
 
     // The files are looked at on every preview, so a changed picture shows at once; an unchanged
@@ -211,7 +201,9 @@ DisplayImageRef PresetControl::makeDifferenceImage(const ImageRef& image) const 
 
 // ---- Controller ---------------------------------------------------------------------------------
 
-PresetControl::~PresetControl() { presetThread.join(); }
+PresetControl::PresetControl() : EngineShell(this, "refreshView", "threadDidFinish") {}
+
+PresetControl::~PresetControl() { worker_.join(); }
 
 void PresetControl::awakeFromNib() {
     resetArguments();
@@ -229,30 +221,28 @@ void PresetControl::awakeFromNib() {
             frameUnreadable_ = {frame, status, FileStamp::of(frame, &stamp) ? std::optional(stamp) : std::nullopt};
         }
     }
-    presetThread.startIdle();
-    presetThread.observe([this](const Notification& note) { refreshView(note); },
-                         [this](const Notification& note) { threadDidFinish(note); });
+    worker_.startIdle();
+    worker_.observe([this](const Notification& note) { refreshView(note); },
+                    [this](const Notification& note) { threadDidFinish(note); });
     // From here on every picture is framed by the resource's mask: a save cannot do without it.
     frameMaskPath_ = resourcePath() + "/mask.jpg";
 }
 
 void PresetControl::resetArguments() {
+    // The texture and background paths stay: they are the browsers' choices.
     changeArguments([](PresetArguments& a) {
-        a.alpha = 0.9;
-        a.brightness = 0.0;
-        a.contrast = 1.0;
+        a = PresetArguments{.maskImagepath = std::move(a.maskImagepath), .bgImagepath = std::move(a.bgImagepath)};
     });
-    if (alphaSlide) alphaSlide->setFloatValue(0.9f);
-    if (brightnessSlide) brightnessSlide->setFloatValue(0.0f);
-    if (contrastSlide) contrastSlide->setFloatValue(1.0f);
+    const PresetArguments defaults;
+    if (alphaSlide) alphaSlide->setFloatValue(float(defaults.alpha));
+    if (brightnessSlide) brightnessSlide->setFloatValue(float(defaults.brightness));
+    if (contrastSlide) contrastSlide->setFloatValue(float(defaults.contrast));
 }
 
 void PresetControl::resetArguments(const void*) {
     resetArguments();
     startThread();
 }
-
-static double valueOf(const SliderControl* sender) { return sender ? sender->floatValue() : 0.0f; }
 
 void PresetControl::slideAlpha(SliderControl* sender) {
     const double value = valueOf(sender);
@@ -276,11 +266,11 @@ void PresetControl::slideContrast(SliderControl* sender) {
 }
 
 void PresetControl::setMaskImageFromPath(const std::string& path) {
-    if (presetThread.handOverPath(arguments_.maskImagepath, path)) isUpdatePresetImage = true;
+    if (worker_.handOverPath(arguments_.maskImagepath, path)) isUpdatePresetImage = true;
 }
 
 void PresetControl::setBackgroundImageFromPath(const std::string& path) {
-    if (presetThread.handOverPath(arguments_.bgImagepath, path)) isUpdatePresetImage = true;
+    if (worker_.handOverPath(arguments_.bgImagepath, path)) isUpdatePresetImage = true;
 }
 
 bool PresetControl::photoLoaded() const { return sketchModel && sketchModel->grayscaleImgRef(); }
@@ -292,37 +282,29 @@ BusyOutlets PresetControl::busyOutlets() const {
 void PresetControl::startThread() {
     noteMode(); // a running worker takes it with the change at its next comparison
     if (!photoLoaded()) return;
-    presetThread.start(busyOutlets(), [this] { updatePresetArguments(); });
+    worker_.start(busyOutlets(), [this] { updatePresetArguments(); });
 }
 
 void PresetControl::updatePresetArguments() {
     // The mode goes with the parameters: a worker asks no view.
-    presetThread.renderUntilSettled([this] { return Request{arguments_, classicShown_}; },
-                                    [this](const Request& r) { addBackgroundAndMask(r.args, r.classicShown); });
+    worker_.renderUntilSettled([this] { return Request{arguments_, classicShown_}; },
+                               [this](const Request& r) { addBackgroundAndMask(r.args, r.classicShown); });
 }
-
-void PresetControl::stopThread() { presetThread.stop(); }
-
-bool PresetControl::workerIsRunning() const { return presetThread.isExecuting(); }
-
-void PresetControl::shareBusyState(SharedBusyState& state) { presetThread.shareBusyState(state); }
 
 void PresetControl::refreshView(const Notification&) {
     if (sketchView) sketchView->setImageView();
 }
 
 void PresetControl::threadDidFinish(const Notification&) {
-    presetThread.finished(busyOutlets());
+    worker_.finished(busyOutlets());
     // While the classic effect is shown, what the preset was drawn without waits for the switch.
     if (!classicShown()) unreadableLayers_.tell();
 }
 
-// The model turns at the click and the last picture half a second later. A render in between
-// already made it from the turned grey image, so the picture turns only as far as it lags.
+// A render made after the click already made the picture from the turned grey image, so the
+// picture turns only as far as it lags.
 void PresetControl::catchUpRotation() {
-    const int now = sketchModel ? sketchModel->rotationTimes() : 0;
-    const int lag = ((now - presetRotationTimes_) % 4 + 4) % 4;
-    presetRotationTimes_ = now;
+    const int lag = takeRotationLag(sketchModel ? sketchModel->rotationTimes() : 0);
     for (int i = 0; presetImgRef && i < lag; ++i)
         presetImgRef = createCGImageFromNSImage(rotationImageFromCGImage(presetImgRef, 90));
 }
@@ -336,5 +318,5 @@ void PresetControl::deallocPresetImageRef() {
     std::lock_guard<std::mutex> render(renderLock_);
     presetImgRef.reset();
     // A load starts the count again.
-    presetRotationTimes_ = sketchModel ? sketchModel->rotationTimes() : 0;
+    matchRotation(sketchModel ? sketchModel->rotationTimes() : 0);
 }

@@ -5,15 +5,14 @@
 // preview runs it with the model's grey image and the pictures it keeps, the save with pictures
 // made afresh at the export size; the layer methods below are its steps at the model's scale.
 //
-// Renders never overlap (renderLock_), and each works from one consistent copy of its
-// parameters (argumentsLock_), so a worker may render while the main thread changes them. The
-// worker renders until a render's copy equals the current parameters. renderLock_ may be taken
-// before argumentsLock_, never the other way round, and neither is held while posting.
+// Renders never overlap, and each works from one consistent copy of its parameters, so a worker
+// may render while the main thread changes them (the locks of Control/EngineShell.h). The worker
+// renders until a render's copy equals the current parameters.
 //
 // A worker calls no view: whether the classic effect is shown, which decides if a preview goes
 // to the model, is read on the main thread at each request and copied with the parameters.
 
-#include "Control/EngineWorker.h"
+#include "Control/EngineShell.h"
 #include "Control/Outlets.h"
 #include "Control/UnreadableLayers.h"
 #include "Model/PictureFileCache.h"
@@ -38,13 +37,11 @@ struct PresetPictures {
     ImageRef presetImgRef;     // the last preview picture
 };
 
-class PresetControl {
+class PresetControl : public EngineShell<PresetArguments> {
 public:
-    PresetControl() = default;
+    PresetControl();
     // Waits for a running worker to end its render.
     ~PresetControl();
-    PresetControl(const PresetControl&) = delete;
-    PresetControl& operator=(const PresetControl&) = delete;
 
     // Outlets, not owned; an unwired one answers false or nothing.
     SketchImageModel* sketchModel = nullptr;
@@ -60,17 +57,10 @@ public:
 
     bool isUpdatePresetImage = false; // the preset effect has unsaved changes (main thread)
 
-    PresetArguments arguments() const;
-    void setArguments(const PresetArguments& values);
     // A copy of the pictures, taken between renders (under the render lock).
     PresetPictures pictures() const;
     // Replaces the frame mask that wake read.
     void setMbanImgRef(const ImageRef& mask);
-    // Whether the most recent worker is still running. Main thread.
-    bool workerIsRunning() const;
-    // The controls this engine switches off while it renders are shared with another engine:
-    // they come back only when neither renders. Before the first render; main thread.
-    void shareBusyState(SharedBusyState& state);
 
     // Wake: defaults, the frame mask from the resource folder, an idle worker, the two
     // notifications.
@@ -89,10 +79,6 @@ public:
     // Makes sure a worker renders the current parameters, with the busy state on. Nothing
     // without a photo, and nothing once stopped.
     void startThread();
-    // For the end of the application, before any view goes: waits for the running worker to
-    // end, starts none afterwards and drops the reactions to what it posted, so that nothing
-    // of the engine reaches a view once it returns. Main thread.
-    void stopThread();
     // The worker's body: renders until a render's parameters equal the current ones.
     void updatePresetArguments();
     // Reactions, on the main thread.
@@ -158,10 +144,6 @@ private:
     BusyOutlets busyOutlets() const;
     // Turns presetImgRef until it matches the model's quarter turns. Under renderLock_.
     void catchUpRotation();
-    template <class F> void changeArguments(F&& change) {
-        std::lock_guard<std::mutex> lock(argumentsLock_);
-        change(arguments_);
-    }
 
     // The texture and background at the preview's size, read again only when their files change.
     PictureFileCache texturePictures_, backgroundPictures_;
@@ -171,8 +153,6 @@ private:
     UnreadablePicture frameUnreadable_;
     // The layers the latest preview was drawn without, told of when the preset is shown.
     UnreadableLayers unreadableLayers_;
-    mutable std::mutex argumentsLock_;
-    PresetArguments arguments_;
     bool classicShown_ = false; // under argumentsLock_; the mode at the latest request
     // What a worker renders: the parameters, and the mode that decides whether the preview goes
     // to the model; a switch of mode during a render is rendered again.
@@ -181,9 +161,4 @@ private:
         bool classicShown = false;
         bool operator==(const Request&) const = default;
     };
-    // The most recent worker; an idle one from wake on, so the first request finds it finished.
-    EngineWorker presetThread{argumentsLock_, this, "refreshView", "threadDidFinish"};
-    mutable std::mutex renderLock_;
-    int presetRotationTimes_ = 0; // the model's quarter turns presetImgRef matches; under renderLock_
-    ObserverToken observing_{this};
 };

@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-// The parameters that change the picture.
+// The parameters that change the picture, with their defaults.
 struct PresetArguments {
-    double alpha = 0;       // opacity of the framed photo
-    double brightness = 0;
-    double contrast = 0;
+    double alpha = 0.9;     // opacity of the framed photo
+    double brightness = 0.0;
+    double contrast = 1.0;
     std::string maskImagepath;  // texture picture
     std::string bgImagepath;    // background picture
 

@@ -73,6 +73,16 @@ ImageRef createDifferenceImage(const ImageRef& grey, double scale) {
 
 // ---- The classic sketch -------------------------------------------------------------------------
 
+const ColorRef& defaultPenColor() {
+    static const ColorRef black = Color::white(0.0);
+    return black;
+}
+
+const ColorRef& defaultBackgroundColor() {
+    static const ColorRef white = Color::white(1.0);
+    return white;
+}
+
 DisplayImageRef createPensizeSketch(const ImageRef& grey, const ImageRef& eroded, double scale) {
     return makeOrDraw(
         canvasFor(grey, scale), grey,

@@ -50,10 +50,22 @@ ImageRef createDifferenceImage(const ImageRef& grey, double scale);
 
 // ---- The classic sketch -------------------------------------------------------------------------
 
-// Every parameter that changes the classic picture. A worker copies the whole struct as its
-// snapshot, so a pass never sees a mix of old and new values.
+// The pen sizes the pen-size slider offers, whole sizes only, each with its own slot of eroded
+// pictures in the engine's cache; and the pen size a photo is first drawn with.
+inline constexpr int kSmallestPenSize = 2;
+inline constexpr int kLargestPenSize = 6;
+inline constexpr double kDefaultPenSize = 3.0;
+
+// The default pen (black) and background (white) colours: one object each for the whole run, as
+// colours compare by identity, so that parameters set back to their defaults compare equal to a
+// snapshot that holds them.
+const ColorRef& defaultPenColor();
+const ColorRef& defaultBackgroundColor();
+
+// Every parameter that changes the classic picture, with its default. A worker copies the whole
+// struct as its snapshot, so a pass never sees a mix of old and new values.
 struct SketchArguments {
-    double penSize = 3.0;     // truncated, the number of erosion passes and the cache slot
+    double penSize = kDefaultPenSize; // truncated, the number of erosion passes and the cache slot
     double fmoisture = 10.0;  // moisture blur radius
     double originalpha = 0.5; // opacity of the photo's colours in colorize
     double brightness = -0.1;
@@ -62,8 +74,8 @@ struct SketchArguments {
     bool isColorize = false;
     bool isBackgroundColor = true; // plain colour bgColor, else the picture at bgImagepath
     std::string bgImagepath;       // empty: no path
-    ColorRef penColor = Color::white(0.0);
-    ColorRef bgColor = Color::white(1.0);
+    ColorRef penColor = defaultPenColor();
+    ColorRef bgColor = defaultBackgroundColor();
 
     bool operator==(const SketchArguments&) const = default; // colours compare by identity
 };

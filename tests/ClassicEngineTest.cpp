@@ -120,18 +120,16 @@ TEST_P(ErosionCache, FillsOneSlotPerTruncatedPenSize) {
     for (double size : c.penSizes) {
         rig.render(size);
         const SketchCache cache = rig.engine.cachedImages();
-        if (cache.bskt3 && !firstSlot3) firstSlot3 = cache.sketchimg3;
+        if (cache.slot(3)->filled && !firstSlot3) firstSlot3 = cache.slot(3)->picture;
     }
     const SketchCache e = rig.engine.cachedImages();
-    const bool flags[] = {e.bskt2, e.bskt3, e.bskt4, e.bskt5, e.bskt6};
-    const ImageRef images[] = {e.sketchimg2, e.sketchimg3, e.sketchimg4, e.sketchimg5, e.sketchimg6};
     for (int slot = 2; slot <= 6; ++slot) {
         const bool expected = std::count(c.filledSlots.begin(), c.filledSlots.end(), slot) > 0;
-        EXPECT_EQ(flags[slot - 2], expected) << "slot " << slot;
-        EXPECT_EQ(bool(images[slot - 2]), expected) << "slot " << slot;
+        EXPECT_EQ(e.slot(slot)->filled, expected) << "slot " << slot;
+        EXPECT_EQ(bool(e.slot(slot)->picture), expected) << "slot " << slot;
     }
     if (firstSlot3) {
-        EXPECT_EQ(e.sketchimg3, firstSlot3) << "slot 3 was eroded again";
+        EXPECT_EQ(e.slot(3)->picture, firstSlot3) << "slot 3 was eroded again";
     }
     if (c.filledSlots.empty()) {
         // No erosion, no dodge: the stage is the grey image alone.
@@ -550,9 +548,11 @@ TEST(ClassicSave, LeavesCacheAndModelAlone) {
     IMEffectController& e = rig.engine;
     auto pictures = [&] {
         const SketchCache c = e.cachedImages();
-        return std::vector<ImageRef>{c.sketchimg2, c.sketchimg3, c.sketchimg4, c.sketchimg5, c.sketchimg6,
-                                     c.pensizeimg, c.pencolorimg, c.bgcolorimg, c.moistureimg,
-                                     c.colorizeimg, c.backgroundimg, c.classicimg};
+        std::vector<ImageRef> all;
+        for (const SketchCache::ErodedSlot& slot : c.eroded) all.push_back(slot.picture);
+        all.insert(all.end(), {c.pensizeimg, c.pencolorimg, c.bgcolorimg, c.moistureimg, c.colorizeimg,
+                               c.backgroundimg, c.classicimg});
+        return all;
     };
     const std::vector<ImageRef> before = pictures();
     const ImageRef current = rig.model.currentImgRef();
@@ -565,8 +565,8 @@ TEST(ClassicSave, LeavesCacheAndModelAlone) {
     ASSERT_TRUE(e.createSaveSketchImageInWidth(96, 72));
 
     EXPECT_EQ(pictures(), before);
-    EXPECT_FALSE(e.cachedImages().bskt5);
-    EXPECT_TRUE(e.cachedImages().bskt3);
+    EXPECT_FALSE(e.cachedImages().slot(5)->filled);
+    EXPECT_TRUE(e.cachedImages().slot(3)->filled);
     EXPECT_FALSE(e.isPensize);
     EXPECT_EQ(rig.model.currentImgRef(), current);
     EXPECT_EQ(rig.model.currentImage(), currentImage);

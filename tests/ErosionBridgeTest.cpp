@@ -272,17 +272,17 @@ TEST(ErosionSlots, PenSizeNFromTheHeldNMinusOneIsTheFreshErosion) {
     engine.sketchModel = &model;
     for (int n = 2; n <= 6; ++n) engine.updateSketchPensizeImageFromOriginCGImage(grey, difference, n);
     const SketchCache held = engine.cachedImages();
-    const ImageRef kept[] = {held.sketchimg2, held.sketchimg3, held.sketchimg4, held.sketchimg5, held.sketchimg6};
-    for (int n = 2; n <= 6; ++n) EXPECT_TRUE(sameBytes(kept[n - 2], engine.doMorphology(difference, n))) << "n=" << n;
+    for (int n = 2; n <= 6; ++n)
+        EXPECT_TRUE(sameBytes(held.slot(n)->picture, engine.doMorphology(difference, n))) << "n=" << n;
 
     IMEffectController other;
     other.sketchModel = &model;
     other.updateSketchPensizeImageFromOriginCGImage(grey, difference, 3);
     other.updateSketchPensizeImageFromOriginCGImage(grey, greyPicture(160, 120, PixelLayout::Native, noise), 4);
-    EXPECT_TRUE(sameBytes(other.cachedImages().sketchimg4, engine.doMorphology(difference, 4)));
+    EXPECT_TRUE(sameBytes(other.cachedImages().slot(4)->picture, engine.doMorphology(difference, 4)));
     const ImageRef taller = greyPicture(160, 121, PixelLayout::Native, noise);
     other.updateSketchPensizeImageFromOriginCGImage(grey, taller, 5);
-    EXPECT_TRUE(sameBytes(other.cachedImages().sketchimg5, engine.doMorphology(taller, 5)));
+    EXPECT_TRUE(sameBytes(other.cachedImages().slot(5)->picture, engine.doMorphology(taller, 5)));
 }
 
 // An erosion that gives no picture (as when memory runs out; here the model has no difference
@@ -298,14 +298,14 @@ TEST(ErosionSlots, AnErosionThatGaveNothingIsTriedAgainByTheNextPass) {
     SketchArguments args;
     args.penSize = 3;
     engine.updateSketchImage(args);
-    EXPECT_FALSE(engine.cachedImages().bskt3) << "marked done with no picture";
+    EXPECT_FALSE(engine.cachedImages().slot(3)->filled) << "marked done with no picture";
 
     model.setDifferenceImgRef(difference);
     args.brightness = 0; // another slider moved
     engine.updateSketchImage(args);
     const SketchCache held = engine.cachedImages();
-    ASSERT_TRUE(held.bskt3);
-    EXPECT_TRUE(sameBytes(held.sketchimg3, engine.doMorphology(difference, 3)));
+    ASSERT_TRUE(held.slot(3)->filled);
+    EXPECT_TRUE(sameBytes(held.slot(3)->picture, engine.doMorphology(difference, 3)));
 }
 
 TEST(ErosionBridge, NoPictureGivesNoPicture) {

@@ -2,6 +2,7 @@
 // loading a photo (a readable one and one that is not), the open and close questions, the
 // help pages, and the window as the description makes it.
 #include "Control/BaseToolControl.h"
+#include "Model/SketchRecipe.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Frames.h"
@@ -281,7 +282,7 @@ TEST(WindowMainMenu, DescriptionMakesTheWindowAsTheViewsExpectIt) {
         FloatSlider* slider;
         double min, max;
     };
-    for (const Range r : {Range{w.u.pensizeSlide, 2, 6}, {w.u.brightnessSlide, -1, 1}, {w.u.contrastSlide, 0.25, 4},
+    for (const Range r : {Range{w.u.pensizeSlide, kSmallestPenSize, kLargestPenSize}, {w.u.brightnessSlide, -1, 1}, {w.u.contrastSlide, 0.25, 4},
                           {w.u.moistureSlide, 1, 40}, {w.u.colorizeSlide, 0, 1}, {w.u.alphaSlide, 0, 1},
                           {w.u.presetBrightnessSlide, -1, 1}, {w.u.presetContrastSlide, 0.25, 4}}) {
         r.slider->setFloatValue(-100);
@@ -290,7 +291,7 @@ TEST(WindowMainMenu, DescriptionMakesTheWindowAsTheViewsExpectIt) {
         EXPECT_FLOAT_EQ(r.slider->floatValue(), float(r.max)) << r.slider->objectName().toStdString();
     }
     // Whole pen sizes only.
-    EXPECT_EQ(w.u.pensizeSlide->maximum() - w.u.pensizeSlide->minimum(), 4);
+    EXPECT_EQ(w.u.pensizeSlide->maximum() - w.u.pensizeSlide->minimum(), kLargestPenSize - kSmallestPenSize);
 
     EXPECT_EQ(w.u.actionOpen->shortcut(), QKeySequence("Ctrl+O"));
     EXPECT_EQ(w.u.actionSave->shortcut(), QKeySequence("Ctrl+S"));
@@ -298,6 +299,18 @@ TEST(WindowMainMenu, DescriptionMakesTheWindowAsTheViewsExpectIt) {
     EXPECT_EQ(w.u.actionZoomIn->shortcut(), QKeySequence("Ctrl++"));
     EXPECT_EQ(w.u.actionZoomOut->shortcut(), QKeySequence("Ctrl+-"));
     EXPECT_EQ(w.u.actionFit->shortcut(), QKeySequence("Ctrl+0"));
+}
+
+// The slider's range and first value are the interface description's, the cache's slots and the
+// engine's default the code's: each pen size the slider offers has a slot, and the slider first
+// shows the size the first photo is drawn with.
+TEST(WindowMainMenu, PenSizeSliderAsDescribedOffersThePenSizesTheEngineKnows) {
+    QMainWindow window;
+    Ui::MainWindow u;
+    u.setupUi(&window); // the description alone, before any engine sets the controls
+    EXPECT_EQ(u.pensizeSlide->minValue(), kSmallestPenSize);
+    EXPECT_EQ(u.pensizeSlide->maxValue(), kLargestPenSize);
+    EXPECT_EQ(u.pensizeSlide->floatValue(), float(kDefaultPenSize));
 }
 
 // The preset engine holds both preset browsers and sends them nothing: its renders, its reset

@@ -92,7 +92,6 @@ public:
     void flipVertical();
     void flipHorizon();
     void showOrigin();
-    void displayOrigin();
     // The save panel with the format, quality and size, then the render and the file, written
     // on a thread of its own with the spinner on and the controls off. done (on the main thread)
     // learns whether a file was written: at once when nothing is to be saved or the panel was
@@ -101,7 +100,6 @@ public:
     bool isSaving() const { return saving_; }
     void chooseClassicModel();
     void choosePresetModel();
-    void btnChooseSizeQuality();
     void help();
     void helpVornel();
     void helpSelvane();
@@ -116,6 +114,14 @@ public:
     // Fits the picture view into the scroll view's visible rectangle.
     void fitScreen();
 
+    // A text field's text was edited: sender is that field. An edit of one size field sets
+    // the other by the picture's proportions, within kLargestSaveSide pixels a side.
+    void textDidChange(const QObject* sender);
+
+    // ---- Offered, not used by the window ----------------------------------------------------
+    // Operations of the set that no control is wired to and the flows do not call.
+    void displayOrigin(); // the photo shown without touching the model's current picture
+    void btnChooseSizeQuality(); // the size fields made editable
     // The render drawn onto the export canvas; nothing when there is no render or no canvas of
     // its size. Offered for a caller that wants the export layout: the save hands its render to
     // the writer as it is, since the writer takes any layout.
@@ -124,10 +130,6 @@ public:
     // already at path as it was and is told to the user; answers whether the file was written.
     // Main thread.
     bool saveImage(const ImageRef& image, const std::string& path);
-    // A text field's text was edited: sender is that field. An edit of one size field sets
-    // the other by the picture's proportions, within kLargestSaveSide pixels a side.
-    void textDidChange(const QObject* sender);
-
     const std::string& strsavename() const { return strsavename_; }
 
     static constexpr double kZoomInFactor = 1.2;

@@ -36,20 +36,6 @@ double PresetControl::scale() const {
     return s > 0 ? s : 1.0;
 }
 
-ImageRef PresetControl::updateCGImageFromCGImage(const ImageRef& image, const ImageRef& mask) const {
-    return createFramedLayer(image, mask, scale());
-}
-
-DisplayImageRef PresetControl::updateCGImageFromCGImage(const ImageRef& image, const ImageRef& bgImage1,
-                                                        const ImageRef& bgImage2, const ImageRef& bgMask,
-                                                        double alpha) const {
-    return createPresetComposite(image, bgImage1, bgImage2, bgMask, alpha, scale());
-}
-
-ImageRef PresetControl::colorControlsFromImage(const ImageRef& image, double brightness, double contrast) const {
-    return applyColorControls(image, brightness, contrast);
-}
-
 void PresetControl::addBackgroundAndMask() {
     noteMode();
     PresetArguments args;
@@ -163,6 +149,22 @@ ImageRef PresetControl::createPresetSaveImageInWidth(int width, int height, std:
 
 DisplayImageRef PresetControl::rotationImageFromCGImage(const ImageRef& image, double angle) const {
     return createTurnedDisplayImage(image, angle, scale());
+}
+
+// ---- Offered, not used by the window -------------------------------------------------------
+
+ImageRef PresetControl::updateCGImageFromCGImage(const ImageRef& image, const ImageRef& mask) const {
+    return createFramedLayer(image, mask, scale());
+}
+
+DisplayImageRef PresetControl::updateCGImageFromCGImage(const ImageRef& image, const ImageRef& bgImage1,
+                                                        const ImageRef& bgImage2, const ImageRef& bgMask,
+                                                        double alpha) const {
+    return createPresetComposite(image, bgImage1, bgImage2, bgMask, alpha, scale());
+}
+
+ImageRef PresetControl::colorControlsFromImage(const ImageRef& image, double brightness, double contrast) const {
+    return applyColorControls(image, brightness, contrast);
 }
 
 ImageRef PresetControl::doImage(const ImageRef& image, int rotation) const {

@@ -90,16 +90,6 @@ public:
     // to the preset effect before the new photo's first render shows nothing of it.
     void deallocPresetImageRef();
 
-    // The framed layer: the picture shrunk to 92 %, centred, cut out by the mask stretched over
-    // the whole layer (no cut without a mask). Nothing for an absent picture.
-    ImageRef updateCGImageFromCGImage(const ImageRef& image, const ImageRef& mask) const;
-    // The composite on a canvas of the framed photo's size: background, texture multiplied,
-    // framed photo at `alpha`, framed background at 0.2. Absent layers are left out.
-    DisplayImageRef updateCGImageFromCGImage(const ImageRef& image, const ImageRef& bgImage1,
-                                             const ImageRef& bgImage2, const ImageRef& bgMask,
-                                             double alpha) const;
-    ImageRef colorControlsFromImage(const ImageRef& image, double brightness, double contrast) const;
-
     // The preview from the model's grey image; kept as presetImgRef and handed to the model
     // while the preset effect is shown. Without arguments (main thread) it renders the current
     // parameters in the mode the settings panel shows now; with them, in the mode of the
@@ -115,6 +105,19 @@ public:
     ImageRef createPresetSaveImageInWidth(int width, int height, std::string* failure = nullptr);
 
     DisplayImageRef rotationImageFromCGImage(const ImageRef& image, double angle) const;
+
+    // ---- Offered, not used by the window ----------------------------------------------------
+    // Steps of the preset recipe one by one, and setters of its layers; the preview and the
+    // save make the picture with the recipe in one call.
+    // The framed layer: the picture shrunk to 92 %, centred, cut out by the mask stretched over
+    // the whole layer (no cut without a mask). Nothing for an absent picture.
+    ImageRef updateCGImageFromCGImage(const ImageRef& image, const ImageRef& mask) const;
+    // The composite on a canvas of the framed photo's size: background, texture multiplied,
+    // framed photo at `alpha`, framed background at 0.2. Absent layers are left out.
+    DisplayImageRef updateCGImageFromCGImage(const ImageRef& image, const ImageRef& bgImage1,
+                                             const ImageRef& bgImage2, const ImageRef& bgMask,
+                                             double alpha) const;
+    ImageRef colorControlsFromImage(const ImageRef& image, double brightness, double contrast) const;
     ImageRef doImage(const ImageRef& image, int rotation) const;
 
     void updateMaskImage(const ImageRef& image);
